@@ -1,0 +1,105 @@
+// Actions: timed changes of a node, composed as values.
+//
+//   bottle->runAction(seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)),
+//                         call([this] { startPouring(); })));
+//
+// Time is exact on fixed frames: a sequence hands the time left over by one step to the
+// next, so durations add up (twelve 0.5 s moves last exactly 6 s). Instant actions
+// (call, show, hide, removeSelf, place) run at the moment they are reached; inside a
+// spawn that is when the spawn starts. A call-back whose node has been removed or whose
+// actions were stopped never runs.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "e2d/base.hpp"
+
+namespace e2d {
+
+class Node;
+
+class Action : public Ref {
+public:
+    ~Action() override;
+    // Total duration in seconds (infinite for repeatForever).
+    virtual double duration() const = 0;
+    // Binds to the node and resets to the beginning.
+    virtual void start(Node* target);
+    // Advances by dt seconds. Returns the time of dt not used (> 0 only once done).
+    virtual double step(double dt) = 0;
+    virtual bool isDone() const = 0;
+    // A fresh, unstarted copy (repeat uses it to run its body again).
+    virtual Ptr<Action> clone() const = 0;
+    Node* target() const { return target_; }
+
+protected:
+    Node* target_ = nullptr;
+};
+
+using ActionPtr = Ptr<Action>;
+
+// ---- interval actions (duration d in seconds) --------------------------------------------
+ActionPtr delay(float d);
+ActionPtr moveTo(float d, Vec2 p);
+ActionPtr moveBy(float d, Vec2 delta);
+// n hops of the given height, ending exactly at the target / at start + delta.
+ActionPtr jumpTo(float d, Vec2 p, float height, int jumps);
+ActionPtr jumpBy(float d, Vec2 delta, float height, int jumps);
+ActionPtr rotateTo(float d, float degrees);
+ActionPtr rotateBy(float d, float degrees);
+ActionPtr rotateYTo(float d, float degrees);  // about the vertical axis
+ActionPtr rotateYBy(float d, float degrees);
+ActionPtr scaleTo(float d, float s);
+ActionPtr scaleTo(float d, float sx, float sy);
+ActionPtr scaleBy(float d, float s);
+ActionPtr fadeTo(float d, std::uint8_t opacity);
+ActionPtr fadeIn(float d);
+ActionPtr fadeOut(float d);
+// On a ProgressTimer: percentage from its current value to `percent` (0..100).
+ActionPtr progressTo(float d, float percent);
+ActionPtr progressFromTo(float d, float from, float to);
+
+// ---- instant actions ---------------------------------------------------------------------
+ActionPtr call(std::function<void()> fn);
+ActionPtr show();
+ActionPtr hide();
+ActionPtr place(Vec2 p);
+ActionPtr removeSelf();
+
+// ---- composition -------------------------------------------------------------------------
+ActionPtr seq(std::vector<ActionPtr> steps);
+template <class... A> ActionPtr seq(A... steps) { return seq(std::vector<ActionPtr>{ActionPtr(steps)...}); }
+ActionPtr spawn(std::vector<ActionPtr> parts);
+template <class... A> ActionPtr spawn(A... parts) { return spawn(std::vector<ActionPtr>{ActionPtr(parts)...}); }
+ActionPtr repeat(ActionPtr body, int times);
+ActionPtr repeatForever(ActionPtr body);
+
+// ---- easing (wrap an interval action) ----------------------------------------------------
+ActionPtr easeIn(ActionPtr a, float rate);
+ActionPtr easeOut(ActionPtr a, float rate);
+ActionPtr easeInOut(ActionPtr a, float rate);  // power curve
+ActionPtr easeBackIn(ActionPtr a);
+ActionPtr easeBackOut(ActionPtr a);
+ActionPtr easeBackInOut(ActionPtr a);
+ActionPtr easeBounceOut(ActionPtr a);
+ActionPtr easeBounceInOut(ActionPtr a);
+ActionPtr easeSineInOut(ActionPtr a);
+
+// The easing curves themselves (t in 0..1), exposed for tests and custom actions.
+namespace ease {
+float inOut(float t, float rate);
+float backIn(float t);
+float backOut(float t);
+float backInOut(float t);
+float bounceOut(float t);
+float bounceInOut(float t);
+}  // namespace ease
+
+// ---- frame animation ---------------------------------------------------------------------
+// Shows each picture for `delayPerFrame` seconds on a Sprite (by picture file name).
+ActionPtr animate(std::vector<std::string> frames, float delayPerFrame);
+
+}  // namespace e2d

@@ -1,0 +1,15 @@
+// The whole public engine API in one include.
+#pragma once
+
+#include "e2d/action.hpp"
+#include "e2d/base.hpp"
+#include "e2d/director.hpp"
+#include "e2d/input.hpp"
+#include "e2d/label.hpp"
+#include "e2d/node.hpp"
+#include "e2d/particles.hpp"
+#include "e2d/progress.hpp"
+#include "e2d/render_texture.hpp"
+#include "e2d/services.hpp"
+#include "e2d/sprite.hpp"
+#include "e2d/ui.hpp"

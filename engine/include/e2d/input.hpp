@@ -1,0 +1,86 @@
+// Touch and key input.
+#pragma once
+
+#include <functional>
+
+#include "e2d/base.hpp"
+
+namespace e2d {
+
+class Node;
+
+struct Touch {
+    int id = 0;
+    Vec2 viewLocation;      // in view pixels, origin top left, y down (as the platform reports)
+    Vec2 location;          // in design space (origin bottom left, y up)
+    Vec2 previousLocation;  // design space, at the previous event of this touch
+    Vec2 startLocation;     // design space, where it began
+    Vec2 locationInView() const { return viewLocation; }
+};
+
+enum class TouchPhase { Began, Moved, Ended, Cancelled };
+
+// One-by-one touch listener. onBegan claims the touch by returning true; the claiming
+// listener then receives that touch's moves and its end or cancel. Listeners do not
+// swallow: every enabled listener is offered every touch, front-most node first.
+// A disabled listener receives nothing (not even the rest of a claimed touch).
+class TouchListener : public Ref {
+public:
+    static Ptr<TouchListener> create();
+    std::function<bool(const Touch&)> onBegan;
+    std::function<void(const Touch&)> onMoved;
+    std::function<void(const Touch&)> onEnded;
+    std::function<void(const Touch&)> onCancelled;
+    void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+    Node* node() const { return node_; }
+
+private:
+    friend class Node;
+    friend class EventDispatcher;
+    bool enabled_ = true;
+    Node* node_ = nullptr;
+};
+
+enum class KeyCode { Unknown, Back, Menu, Escape, Enter, Space };
+
+// Reports key releases.
+class KeyListener : public Ref {
+public:
+    static Ptr<KeyListener> create();
+    std::function<void(KeyCode)> onReleased;
+    std::function<void(KeyCode)> onPressed;
+    void setEnabled(bool e) { enabled_ = e; }
+    bool isEnabled() const { return enabled_; }
+    Node* node() const { return node_; }
+
+private:
+    friend class Node;
+    friend class EventDispatcher;
+    bool enabled_ = true;
+    Node* node_ = nullptr;
+};
+
+// Delivers platform input to the listeners of the running scene. Owned by the Director.
+class EventDispatcher {
+public:
+    // Global input switch: while off, no touch or key reaches any listener.
+    void setEnabled(bool on) { enabled_ = on; }
+    bool isEnabled() const { return enabled_; }
+
+    // Platform entry points. Points are in view pixels (origin top left).
+    void touchBegan(int id, Vec2 viewPoint);
+    void touchMoved(int id, Vec2 viewPoint);
+    void touchEnded(int id, Vec2 viewPoint);
+    void touchCancelled(int id, Vec2 viewPoint);
+    void keyPressed(KeyCode k);
+    void keyReleased(KeyCode k);
+
+private:
+    friend class Director;
+    struct Impl;
+    bool enabled_ = true;
+    Impl* impl_ = nullptr;  // claimed touches and their listeners (weak); owned
+};
+
+}  // namespace e2d

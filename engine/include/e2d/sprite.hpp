@@ -1,0 +1,108 @@
+// Textures and sprites.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "e2d/node.hpp"
+
+namespace e2d {
+
+// GL blend factors (values of the GL enums, so they pass straight through).
+enum class BlendFactor : std::uint32_t {
+    Zero = 0, One = 1,
+    SrcColor = 0x0300, OneMinusSrcColor = 0x0301, SrcAlpha = 0x0302, OneMinusSrcAlpha = 0x0303,
+    DstAlpha = 0x0304, OneMinusDstAlpha = 0x0305, DstColor = 0x0306, OneMinusDstColor = 0x0307,
+};
+struct BlendFunc {
+    BlendFactor src = BlendFactor::One;  // premultiplied alpha
+    BlendFactor dst = BlendFactor::OneMinusSrcAlpha;
+    constexpr bool operator==(const BlendFunc&) const = default;
+    static constexpr BlendFunc premultiplied() { return {}; }
+    static constexpr BlendFunc additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
+    static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
+};
+
+// A picture decoded once (premultiplied RGBA8) and uploaded to GL on first draw.
+class Texture : public Ref {
+public:
+    // Size of a placeholder used for a missing or broken picture.
+    static constexpr int kPlaceholderSize = 64;
+    static Ptr<Texture> fromPixels(int w, int h, std::vector<std::uint8_t> premultipliedRgba, std::string name);
+    ~Texture() override;
+    int width() const { return w_; }
+    int height() const { return h_; }
+    Size size() const { return Size(float(w_), float(h_)); }
+    const std::string& name() const { return name_; }
+    bool isPlaceholder() const { return placeholder_; }
+    // CPU copy of the pixels; empty for render targets, whose pixels live on the GPU.
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // A picture of the given size with no CPU pixels (render textures draw into it).
+    static Ptr<Texture> makeTarget(int w, int h, std::string name);
+    bool isTarget() const { return target_; }
+    // The renderer's own handle for this texture (created and owned by the renderer; it
+    // is released with the texture). The engine core never looks inside.
+    std::shared_ptr<void> gpu;
+
+private:
+    friend class TextureCache;
+    Texture() = default;
+    int w_ = 0, h_ = 0;
+    std::string name_;
+    std::vector<std::uint8_t> pixels_;
+    bool placeholder_ = false;
+    bool target_ = false;
+};
+
+// Pictures by file name, shared. Policy: a picture stays cached while any node uses it;
+// after each scene change, pictures no node references any more are freed.
+class TextureCache {
+public:
+    explicit TextureCache(std::string assetDir);
+    ~TextureCache();
+    // Loads (or returns the cached) picture. A missing or undecodable file logs one
+    // warning naming the file and yields a magenta placeholder of kPlaceholderSize.
+    Ptr<Texture> get(const std::string& file);
+    // Decodes ahead of time (for instance while a loading screen runs).
+    void preload(const std::string& file) { get(file); }
+    void purgeUnused();
+    std::size_t size() const { return cache_.size(); }
+
+private:
+    std::string dir_;
+    std::unordered_map<std::string, Ptr<Texture>> cache_;
+};
+
+class Sprite : public Node {
+public:
+    // From a picture file in the asset folder.
+    static Ptr<Sprite> create(const std::string& file);
+    static Ptr<Sprite> createWithTexture(Ptr<Texture> t);
+    // Changes the picture by file name; the content size follows the new picture.
+    void setTexture(const std::string& file);
+    void setTexture(Ptr<Texture> t);
+    Texture* texture() const { return texture_.get(); }
+    const std::string& file() const { return file_; }
+    void setBlendFunc(BlendFunc b) { blend_ = b; }
+    BlendFunc blendFunc() const { return blend_; }
+    void setFlippedY(bool f) { flipY_ = f; }  // render-texture sprites are stored upside down
+    void setColor(Color4B c) { color_ = c; }  // multiplied with the picture (alpha unused)
+    Color4B color() const { return color_; }
+
+    void draw(Renderer& r, const Affine& nodeToWorld) override;
+    const char* typeName() const override { return "Sprite"; }
+    void dump(nlohmann::json& out) const override;
+
+protected:
+    Sprite();
+    Ptr<Texture> texture_;
+    std::string file_;
+    BlendFunc blend_;
+    Color4B color_;
+    bool flipY_ = false;
+};
+
+}  // namespace e2d

@@ -1,0 +1,20 @@
+// The global game state shared by every screen for the whole process, and the names
+// of the settings keys the game shares with its host.
+#pragma once
+
+#include <e2d/base.hpp>
+
+class SettingPenal;
+
+extern int WhichLevel;               // level being played, 1..3; 6 until one is chosen
+extern int SubLevel;                 // station index within the level
+extern bool Music;                   // sound switch: true = on
+extern int FistLoad;                 // next loading screen leads to: 1 title, 0 levels, 2 next station
+extern SettingPenal* Setting;        // menu panel of the station on screen (not owning)
+extern e2d::Vec2 ScrollMainten;      // saved scroll position of the level selection
+extern bool isPopupTap;              // last exit dialog answered with the positive button
+extern const char* AppActivityClassName;  // host activity class path (a setting; see AppDelegate)
+
+// Puts every global back to its start value. Only tests call this: a real process
+// starts with them and never resets them.
+void resetGameStateForTests();

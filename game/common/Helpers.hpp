@@ -1,0 +1,21 @@
+// Presentation helpers every screen shares: sprites, labels, slides, wobbles, sounds and
+// particle celebrations. Each call creates engine objects owned by the scene graph.
+#pragma once
+
+#include <string>
+
+#include <e2d/e2d.hpp>
+
+e2d::Sprite* createSprite(e2d::Node* parent, const std::string& picture, e2d::Vec2 position, int z, float sx, float sy);
+e2d::Label* createLable(e2d::Node* parent, const std::string& text, e2d::Vec2 position);
+void commonEntryEffect(e2d::Node* node, int type);
+void commonExitWithEffect(e2d::Node* node, int type);
+void commonExitEffect(e2d::Node* node, int type);
+float CommonBowlEffect(e2d::Sprite* bowl, e2d::Sprite* content, e2d::Sprite* target, e2d::Vec2 pourPoint,
+                       e2d::Vec2 returnPoint);
+void TapSound();
+void PutSound();
+void playSound(const std::string& file);
+void JallyEffect(e2d::Node* node);
+void TapEffect(e2d::Node* node);
+void setParticle(e2d::Node* parent, e2d::Vec2 position, bool flag);
