@@ -1,0 +1,150 @@
+#include "stations/StationScreen.hpp"
+
+#include "app/GameState.hpp"
+#include "common/Helpers.hpp"
+#include "screens/SettingPenal.hpp"
+
+using namespace e2d;
+
+namespace {
+constexpr Vec2 kHintStart{-11, 570};
+constexpr Vec2 kHintSlide{900, 0};
+constexpr const char* kTouchOnKey = "TouchOn";
+constexpr const char* kHintKey = "HintLabelCome";
+}  // namespace
+
+bool StationScreen::init() {
+    // Back key: the station's own handler does nothing; the menu panel answers it.
+    keyListener_ = KeyListener::create();
+    keyListener_->onReleased = [](KeyCode) {};
+    addKeyListener(keyListener_);
+    DisableKeyBack();
+    scheduleOnce([this] { EnabledKeyBack(); }, 1.0f, "EnabledKeyBack");
+
+    // The station claims every touch; no cancel handler, so a cancelled touch changes nothing.
+    touchListener_ = TouchListener::create();
+    touchListener_->onBegan = [this](const Touch& t) {
+        locate(t);
+        onTouchBegan();
+        return true;
+    };
+    touchListener_->onMoved = [this](const Touch& t) {
+        locate(t);
+        onTouchMoved();
+    };
+    touchListener_->onEnded = [this](const Touch& t) {
+        locate(t);
+        stopLoopSound();
+        logf("Vec2(%.0f,%.0f)", double(touchPoint_.x), double(touchPoint_.y));
+        onTouchEnded();
+    };
+    addTouchListener(touchListener_);
+    director().events().setEnabled(true);
+
+    auto panel = SettingPenal::create();
+    if (!panel) return false;
+    Setting = panel.get();
+    addChild(panel, 20);
+
+    auto bg = Sprite::create(backgroundPicture());
+    bg->setPosition(568, 320);
+    addChild(bg);
+    background_ = bg.get();
+
+    create_playarea();
+    return true;
+}
+
+void StationScreen::usualStart(int firstStep, int firstHint, std::optional<Vec2> handAt,
+                               std::function<void()> thenAlso) {
+    Touch_Method(1.5f);
+    runAction(seq(delay(1.2f), call([this, firstStep, firstHint, thenAlso] {
+                      setStep(firstStep);
+                      HintLabelCome(firstHint);
+                      if (thenAlso) thenAlso();
+                  })));
+    if (handAt) {
+        handIndicator_ = createSprite(this, "round_indication.png", *handAt, 10, 1, 1);
+        handIndicator_->runAction(repeatForever(rotateBy(1.5f, 360)));
+        handIndicator_->setVisible(false);
+    }
+}
+
+void StationScreen::HintLabelCome(int n) {
+    const auto& table = hints();
+    auto it = table.find(n);
+    std::string text = it != table.end() ? it->second : "Good Job";
+
+    auto makeLabel = [this, text] {
+        Label* label = createLable(this, text, kHintStart);
+        label->runAction(easeBackInOut(moveBy(0.8f, kHintSlide)));
+        hintLabel_ = label;
+        hintLeaving_ = false;
+    };
+
+    Label* shown = hintLabel_.get();
+    if (!shown) {
+        unschedule(kHintKey);
+        makeLabel();
+        return;
+    }
+    // Push the shown label off to the right once; a second hint within the 1.1 s only
+    // replaces the text that comes next, so just the latest hint ends up on screen.
+    if (!hintLeaving_) {
+        shown->runAction(seq(delay(0.1f), easeBackInOut(moveBy(1.0f, kHintSlide)), removeSelf()));
+        hintLeaving_ = true;
+    }
+    scheduleOnce(makeLabel, 1.1f, kHintKey);
+}
+
+void StationScreen::Touch_Method(float t) {
+    TouchOff();
+    unschedule(kTouchOnKey);
+    scheduleOnce([this] { TouchOn(); }, t, kTouchOnKey);
+}
+
+void StationScreen::TouchOn() { touchListener_->setEnabled(true); }
+void StationScreen::TouchOff() { touchListener_->setEnabled(false); }
+void StationScreen::EnabledKeyBack() { keyListener_->setEnabled(true); }
+void StationScreen::DisableKeyBack() { keyListener_->setEnabled(false); }
+
+void StationScreen::locate(const Touch& t) {
+    touchPoint_ = convertToNodeSpace(director().convertToGL(t.locationInView()));
+}
+
+void StationScreen::pickUp(Node* n, bool tapSound) {
+    dragging_ = true;
+    savedPosition_ = n->position();
+    if (tapSound) TapSound();
+    follow(n);
+}
+
+void StationScreen::dropBack(Node* n, std::function<void()> restore) {
+    dragging_ = false;
+    Touch_Method(0.5f);
+    n->runAction(seq(easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f), call([restore] {
+                         if (restore) restore();
+                     })));
+}
+
+void StationScreen::land(Node* n, Vec2 rest, float height, std::function<void()> next, float seconds) {
+    n->runAction(seq(jumpTo(seconds, rest, height, 1), call([next] {
+                         if (next) next();
+                     })));
+}
+
+void StationScreen::stopLoopSound() {
+    if (loopSoundId_ != 0) director().audio().stopEffect(loopSoundId_);
+}
+
+void StationScreen::startLoopSound(const std::string& file) {
+    loopSoundId_ = director().audio().playEffect(file, true);
+}
+
+void StationScreen::viewDone() {
+    if (Setting) Setting->ViewDone();
+}
+
+void StationScreen::phaseDone() {
+    if (Setting) Setting->PhaseDone();
+}

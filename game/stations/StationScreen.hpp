@@ -1,0 +1,115 @@
+// The skeleton every station screen shares: creation order, menu panel, background,
+// hint label, touch gating, locating touches, hit and reach tests, the drag convention,
+// the touch-end preamble and the completion hand-off. A station adds only its own
+// sprite table, hint table and step handlers.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include <e2d/e2d.hpp>
+
+#include "screens/SceneRegistry.hpp"
+
+class StationScreen : public e2d::Layer {
+public:
+    using HintTable = std::map<int, std::string>;
+
+    void HintLabelCome(int n);
+    void Touch_Method(float t);
+    void TouchOn();
+    void TouchOff();
+    void EnabledKeyBack();
+    void DisableKeyBack();
+
+    // Station state, read by tests and dumps.
+    int step() const { return step_; }
+    bool isDragging() const { return dragging_; }
+    e2d::Vec2 touchPoint() const { return touchPoint_; }
+    e2d::Label* hintLabel() const { return hintLabel_.get(); }
+    bool touchesOn() const { return touchListener_ && touchListener_->isEnabled(); }
+
+protected:
+    StationScreen() = default;
+
+    // Runs the shared creation steps and then create_playarea(). False when the layer
+    // could not be set up (the factory then yields no screen).
+    bool init();
+
+    // ---- what each station supplies ---------------------------------------------------
+    virtual const char* backgroundPicture() const { return "IScreen3BG.png"; }
+    virtual const HintTable& hints() const = 0;
+    // Makes the station's sprites and starts its first step.
+    virtual void create_playarea() = 0;
+    // Touch rules of the station; touchPoint() already holds the touch, in screen space.
+    virtual void onTouchBegan() {}
+    virtual void onTouchMoved() {}
+    virtual void onTouchEnded() {}  // called after the touch-end preamble
+
+    // ---- the usual end of create_playarea -------------------------------------------
+    // Touches come on after 1.5 s; after 1.2 s the first step is set and its hint shown,
+    // then `thenAlso` runs (for example an entry slide). With `handAt`, the turning hand
+    // indicator is made last, hidden.
+    void usualStart(int firstStep, int firstHint, std::optional<e2d::Vec2> handAt = std::nullopt,
+                    std::function<void()> thenAlso = {});
+
+    // ---- shared rules -----------------------------------------------------------------
+    bool hits(const e2d::Node* n) const { return n && n->boundingBox().contains(touchPoint_); }
+    // Touch point in the space of `n`'s children (for sprites placed on a parent sprite).
+    e2d::Vec2 touchIn(const e2d::Node* n) const { return n->convertToNodeSpace(convertToWorldSpace(touchPoint_)); }
+    static bool reaches(const e2d::Node* n, const e2d::Rect& target) { return n && n->boundingBox().intersects(target); }
+
+    // Drag convention: pick up (saves the position and moves the sprite to the touch),
+    // follow the touch, and the jump back when let go short of the target.
+    void pickUp(e2d::Node* n, bool tapSound = true);
+    void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
+    void dropBack(e2d::Node* n, std::function<void()> restore = {});
+    // Lands a dragged sprite on its resting place and runs `next` after the jump.
+    void land(e2d::Node* n, e2d::Vec2 rest, float height, std::function<void()> next, float seconds = 0.5f);
+
+    void setStep(int s) { step_ = s; }
+    void setDragging(bool d) { dragging_ = d; }
+    void stopLoopSound();
+    void startLoopSound(const std::string& file);  // keeps its id as the looping sound id
+    e2d::Vec2 savedPosition() const { return savedPosition_; }
+    void setSavedPosition(e2d::Vec2 p) { savedPosition_ = p; }
+
+    // Completion hand-off through the menu panel.
+    void viewDone();
+    void phaseDone();
+
+    e2d::Sprite* background_ = nullptr;
+    e2d::Sprite* handIndicator_ = nullptr;
+    unsigned loopSoundId_ = 0;
+
+private:
+    void locate(const e2d::Touch& t);
+
+    e2d::Vec2 touchPoint_;
+    e2d::Vec2 savedPosition_;
+    bool dragging_ = false;
+    int step_ = 0;
+    e2d::Weak<e2d::Label> hintLabel_;
+    bool hintLeaving_ = false;
+    e2d::Ptr<e2d::KeyListener> keyListener_;
+    e2d::Ptr<e2d::TouchListener> touchListener_;
+};
+
+// The factory and the scene wrapper, written once for every station class:
+//   class JScreen1 : public Station<JScreen1> { ... };
+template <class T>
+class Station : public StationScreen {
+public:
+    static e2d::Ptr<T> create() {
+        e2d::Ptr<T> s(new T());
+        return s->init() ? s : nullptr;
+    }
+    static e2d::Ptr<e2d::Scene> createScene() {
+        auto screen = create();
+        if (!screen) return nullptr;
+        auto scene = e2d::Scene::create();
+        scene->addChild(screen);
+        return scene;
+    }
+};
