@@ -7,7 +7,6 @@
 using namespace e2d;
 
 namespace {
-constexpr Vec2 kHintStart{-11, 570};
 constexpr Vec2 kHintSlide{900, 0};
 constexpr const char* kTouchOnKey = "TouchOn";
 constexpr const char* kHintKey = "HintLabelCome";
@@ -23,20 +22,26 @@ bool StationScreen::init() {
 
     // The station claims every touch; no cancel handler, so a cancelled touch changes nothing.
     touchListener_ = TouchListener::create();
+    // While one finger drags, other fingers are claimed but change nothing, so the held
+    // sprite keeps its saved place and always comes back to it.
     touchListener_->onBegan = [this](const Touch& t) {
+        if (dragging_) return true;
+        activeTouch_ = t.id;
         locate(t);
         onTouchBegan();
         return true;
     };
     touchListener_->onMoved = [this](const Touch& t) {
+        if (dragging_ && t.id != activeTouch_) return;
         locate(t);
         onTouchMoved();
     };
     touchListener_->onEnded = [this](const Touch& t) {
-        locate(t);
+        bool mine = !dragging_ || t.id == activeTouch_;
+        if (mine) locate(t);
         stopLoopSound();
         logf("Vec2(%.0f,%.0f)", double(touchPoint_.x), double(touchPoint_.y));
-        onTouchEnded();
+        if (mine) onTouchEnded();
     };
     addTouchListener(touchListener_);
     director().events().setEnabled(true);
@@ -76,7 +81,7 @@ void StationScreen::HintLabelCome(int n) {
     std::string text = it != table.end() ? it->second : "Good Job";
 
     auto makeLabel = [this, text] {
-        Label* label = createLable(this, text, kHintStart);
+        Label* label = createLable(this, text, hintStart());
         label->runAction(easeBackInOut(moveBy(0.8f, kHintSlide)));
         hintLabel_ = label;
         hintLeaving_ = false;
@@ -139,6 +144,42 @@ void StationScreen::stopLoopSound() {
 
 void StationScreen::startLoopSound(const std::string& file) {
     loopSoundId_ = director().audio().playEffect(file, true);
+}
+
+ParticleSystem* StationScreen::addParticles(Node* parent, const std::string& file, Vec2 pos, int z) {
+    auto ps = ParticleSystem::create(file);
+    ps->setPosition(pos);
+    parent->addChild(ps, z);
+    return ps.get();
+}
+
+void StationScreen::starSuccess(Node* on, float globalZ) {
+    playSound("particle 1.mp3");
+    Size s = on->contentSize();
+    addParticles(on, "starSuccess.plist", {s.width / 2, s.height / 2})->setGlobalZOrder(globalZ);
+}
+
+RenderTexture* StationScreen::takeSnapshot(Node* subject) {
+    Size win = director().winSize();
+    auto rt = RenderTexture::create(int(win.width), int(win.height));
+    rt->setPosition(win.width / 2, win.height / 2);
+    addChild(rt, 20);
+    rt->begin(Color4F{0, 0, 0, 0});
+    rt->drawNode(*subject);
+    rt->end();
+    snapshot_ = rt.get();
+    return snapshot_;
+}
+
+void StationScreen::biteAt(Vec2 at) {
+    if (!snapshot_) return;
+    // Where the bite picture is opaque the snapshot becomes transparent.
+    auto bite = Sprite::create("eating.png");
+    bite->setBlendFunc(BlendFunc::erase());
+    bite->setPosition(at);
+    snapshot_->begin();
+    snapshot_->drawNode(*bite);
+    snapshot_->end();
 }
 
 void StationScreen::viewDone() {

@@ -40,6 +40,8 @@ protected:
     // ---- what each station supplies ---------------------------------------------------
     virtual const char* backgroundPicture() const { return "IScreen3BG.png"; }
     virtual const HintTable& hints() const = 0;
+    // Where hint labels are made; they slide 900 points to the right from there.
+    virtual e2d::Vec2 hintStart() const { return {-11, 570}; }
     // Makes the station's sprites and starts its first step.
     virtual void create_playarea() = 0;
     // Touch rules of the station; touchPoint() already holds the touch, in screen space.
@@ -75,6 +77,17 @@ protected:
     e2d::Vec2 savedPosition() const { return savedPosition_; }
     void setSavedPosition(e2d::Vec2 p) { savedPosition_ = p; }
 
+    // A particle system from `file` added to `parent` at `pos` (z-order 1000 by default).
+    static e2d::ParticleSystem* addParticles(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
+    // The small success burst: "particle 1.mp3" and "starSuccess.plist" at the centre of `on`.
+    static void starSuccess(e2d::Node* on, float globalZ = 0);
+
+    // Eating: a snapshot of `subject` (drawn with its children) the size of the window,
+    // at z-order 20 over the screen, into which bites are cut.
+    e2d::RenderTexture* takeSnapshot(e2d::Node* subject);
+    // Cuts one bite-shaped hole into the snapshot at `at` (screen coordinates).
+    void biteAt(e2d::Vec2 at);
+
     // Completion hand-off through the menu panel.
     void viewDone();
     void phaseDone();
@@ -88,9 +101,11 @@ private:
 
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
+    int activeTouch_ = 0;  // the finger that holds the dragged sprite
     bool dragging_ = false;
     int step_ = 0;
     e2d::Weak<e2d::Label> hintLabel_;
+    e2d::RenderTexture* snapshot_ = nullptr;
     bool hintLeaving_ = false;
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Ptr<e2d::TouchListener> touchListener_;
