@@ -1,0 +1,38 @@
+// The loading screen: an animated loading word and a spinning timer for 3 s, then the
+// title screen, the level selection or the next station of the level, by `FistLoad`.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "screens/Screen.hpp"
+
+class LoadingScreen : public Screen<LoadingScreen> {
+public:
+    const char* className() const override { return "LoadingScreen"; }
+
+    // The station that follows station `s` (0-based) of `level`, or null when the level
+    // has none there. The first station of each level is the level selection's.
+    static const char* nextStation(int level, int s);
+
+    void EnabledKeyBack();
+    void update(float dt) override;
+
+private:
+    friend Screen;
+    LoadingScreen() = default;
+    bool init();
+    void makeLetters();
+    void makeTimer();
+    void routeToNextStation();
+
+    e2d::Sprite* background_ = nullptr;
+    std::array<e2d::Sprite*, 9> letters_{};
+    e2d::Sprite* timer_ = nullptr;
+    e2d::Ptr<e2d::KeyListener> keyListener_;
+    e2d::Ptr<e2d::TouchListener> touchListener_;
+    e2d::Vec2 touchPoint_;
+    // Pictures of the screen that comes next, decoded one per frame while the word jumps.
+    std::vector<std::string> preload_;
+};
