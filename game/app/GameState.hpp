@@ -1,5 +1,5 @@
-// The global game state shared by every screen for the whole process, and the names
-// of the settings keys the game shares with its host.
+// The global game state shared by every screen for the whole process (nothing of it is
+// saved: the settings keys the game keeps are written where they are used).
 #pragma once
 
 #include <e2d/base.hpp>
@@ -13,8 +13,10 @@ extern int FistLoad;                 // next loading screen leads to: 1 title, 0
 extern SettingPenal* Setting;        // menu panel of the station on screen (not owning)
 extern e2d::Vec2 ScrollMainten;      // saved scroll position of the level selection
 extern bool isPopupTap;              // last exit dialog answered with the positive button
-extern const char* AppActivityClassName;  // host activity class path (a setting; see AppDelegate)
 
-// Puts every global back to its start value. Only tests call this: a real process
-// starts with them and never resets them.
+// The host class paths (`AppActivityClassName`, ...) are app settings: app/AppConfig.hpp.
+
+// Puts every global back to its start value, the app settings back to their defaults and
+// empties the alert callback table. Only tests call this: a real process starts with
+// them and never resets them.
 void resetGameStateForTests();

@@ -1,0 +1,54 @@
+#include "app/AppConfig.hpp"
+
+#include <algorithm>
+
+#include <e2d/base.hpp>
+
+std::string AppActivityClassName = kDefaultActivityClass;
+std::string AppAlertClassName = kDefaultAlertClass;
+std::string PrivacyPolicyUrl = kDefaultPrivacyPolicyUrl;
+
+namespace {
+
+bool setClassPath(std::string& into, std::string_view name, std::string_view value) {
+    if (value.empty() || value.front() == '.' || value.front() == '/' || value.back() == '.' || value.back() == '/') {
+        e2d::logf("app settings: %.*s needs a class path such as a/b/Name, not \"%.*s\"", int(name.size()),
+                  name.data(), int(value.size()), value.data());
+        return false;
+    }
+    // JNI looks classes up by their internal name, with slashes.
+    std::string path(value);
+    std::replace(path.begin(), path.end(), '.', '/');
+    into = std::move(path);
+    return true;
+}
+
+bool isWebAddress(std::string_view url) {
+    for (std::string_view scheme : {"http://", "https://"})
+        if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) return true;
+    return false;
+}
+
+}  // namespace
+
+bool setAppSetting(std::string_view name, std::string_view value) {
+    if (name == "activity-class") return setClassPath(AppActivityClassName, name, value);
+    if (name == "alert-class") return setClassPath(AppAlertClassName, name, value);
+    if (name == "privacy-url") {
+        if (!isWebAddress(value)) {
+            e2d::logf("app settings: privacy-url must start with http:// or https://, not \"%.*s\"",
+                      int(value.size()), value.data());
+            return false;
+        }
+        PrivacyPolicyUrl = value;
+        return true;
+    }
+    e2d::logf("app settings: unknown setting \"%.*s\"", int(name.size()), name.data());
+    return false;
+}
+
+void resetAppSettings() {
+    AppActivityClassName = kDefaultActivityClass;
+    AppAlertClassName = kDefaultAlertClass;
+    PrivacyPolicyUrl = kDefaultPrivacyPolicyUrl;
+}

@@ -1,0 +1,24 @@
+#include "app/GameState.hpp"
+
+#include "app/AppConfig.hpp"
+#include "app/NativeAlert.hpp"
+
+int WhichLevel = 6;
+int SubLevel = 0;
+bool Music = true;
+int FistLoad = 1;
+SettingPenal* Setting = nullptr;
+e2d::Vec2 ScrollMainten{0, 0};
+bool isPopupTap = false;
+
+void resetGameStateForTests() {
+    WhichLevel = 6;
+    SubLevel = 0;
+    Music = true;
+    FistLoad = 1;
+    Setting = nullptr;
+    ScrollMainten = {0, 0};
+    isPopupTap = false;
+    resetAppSettings();
+    NativeAlert::clearForTests();
+}
