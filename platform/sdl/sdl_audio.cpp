@@ -1,0 +1,148 @@
+// Effects play on mixer channels, one channel per effect, so that an effect id can be
+// stopped on its own; music plays on the mixer's music stream.
+#include "sdl_audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+#include <vector>
+
+#include <e2d/base.hpp>
+
+namespace hdk {
+namespace {
+
+constexpr int kInitialChannels = 16;
+
+int mixerVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
+
+class SdlAudio final : public e2d::AudioPlayer {
+public:
+    explicit SdlAudio(std::string assetDir) : dir_(std::move(assetDir)) {
+        channels_.resize(std::size_t(Mix_AllocateChannels(kInitialChannels)));
+    }
+
+    ~SdlAudio() override {
+        Mix_HaltChannel(-1);
+        Mix_HaltMusic();
+        if (music_) Mix_FreeMusic(music_);
+        for (auto& [file, chunk] : chunks_)
+            if (chunk) Mix_FreeChunk(chunk);
+        Mix_CloseAudio();
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    // The mixer has no pitch control; effects play at their own pitch.
+    unsigned playEffect(const std::string& file, bool loop, float /*pitch*/, float pan, float gain) override {
+        const unsigned id = nextId_++;
+        Mix_Chunk* chunk = loadChunk(file);
+        if (!chunk) return id;
+        // loops = n plays n + 1 times: 0 is once, -1 forever.
+        int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        if (ch < 0) {  // every channel busy: add more and try once again
+            channels_.resize(std::size_t(Mix_AllocateChannels(int(channels_.size()) * 2)));
+            ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+        }
+        if (ch < 0) {
+            e2d::logf("audio: cannot play \"%s\": %s", file.c_str(), Mix_GetError());
+            return id;
+        }
+        channels_[std::size_t(ch)] = {id, std::clamp(gain, 0.0f, 1.0f)};
+        Mix_Volume(ch, mixerVolume(effectsVolume_ * channels_[std::size_t(ch)].gain));
+        const float p = std::clamp(pan, -1.0f, 1.0f);
+        const auto left = Uint8(std::lround(255 * std::min(1.0f, 1.0f - p)));
+        const auto right = Uint8(std::lround(255 * std::min(1.0f, 1.0f + p)));
+        Mix_SetPanning(ch, left, right);  // 255/255 removes the panning effect of the channel's last sound
+        return id;
+    }
+
+    void stopEffect(unsigned id) override {
+        for (std::size_t ch = 0; ch < channels_.size(); ++ch)
+            if (channels_[ch].id == id && Mix_Playing(int(ch))) Mix_HaltChannel(int(ch));
+    }
+    void stopAllEffects() override { Mix_HaltChannel(-1); }
+    // Channels only: the music stream has its own pause.
+    void pauseAllEffects() override { Mix_Pause(-1); }
+    void resumeAllEffects() override { Mix_Resume(-1); }
+
+    void setEffectsVolume(float v) override {
+        effectsVolume_ = std::clamp(v, 0.0f, 1.0f);
+        for (std::size_t ch = 0; ch < channels_.size(); ++ch)
+            Mix_Volume(int(ch), mixerVolume(effectsVolume_ * channels_[ch].gain));
+    }
+    float effectsVolume() const override { return effectsVolume_; }
+
+    void playMusic(const std::string& file, bool loop) override {
+        Mix_HaltMusic();
+        if (music_) Mix_FreeMusic(music_);
+        music_ = Mix_LoadMUS(path(file).c_str());
+        if (!music_) {
+            e2d::logf("audio: warning: cannot load music \"%s\": %s", file.c_str(), Mix_GetError());
+            return;
+        }
+        // Unlike channels, loops = n plays the music n times.
+        if (Mix_PlayMusic(music_, loop ? -1 : 1) < 0)
+            e2d::logf("audio: cannot play music \"%s\": %s", file.c_str(), Mix_GetError());
+    }
+    void stopMusic() override { Mix_HaltMusic(); }
+    void pauseMusic() override { Mix_PauseMusic(); }
+    void resumeMusic() override { Mix_ResumeMusic(); }
+    void setMusicVolume(float v) override {
+        musicVolume_ = std::clamp(v, 0.0f, 1.0f);
+        Mix_VolumeMusic(mixerVolume(musicVolume_));
+    }
+    float musicVolume() const override { return musicVolume_; }
+
+private:
+    struct Channel {
+        unsigned id = 0;  // the effect last started on it
+        float gain = 1;
+    };
+
+    std::string path(const std::string& file) const {
+        if (file.empty() || file.front() == '/' || dir_.empty()) return file;
+        return dir_ + "/" + file;
+    }
+
+    // Decoded once per file; a file that cannot be read is remembered as missing so that
+    // its warning is written once, not on every play.
+    Mix_Chunk* loadChunk(const std::string& file) {
+        auto it = chunks_.find(file);
+        if (it != chunks_.end()) return it->second;
+        Mix_Chunk* chunk = Mix_LoadWAV(path(file).c_str());
+        if (!chunk) e2d::logf("audio: warning: cannot load effect \"%s\": %s", file.c_str(), Mix_GetError());
+        chunks_.emplace(file, chunk);
+        return chunk;
+    }
+
+    std::string dir_;
+    std::unordered_map<std::string, Mix_Chunk*> chunks_;
+    std::vector<Channel> channels_;
+    Mix_Music* music_ = nullptr;
+    unsigned nextId_ = 1;
+    float effectsVolume_ = 1, musicVolume_ = 1;
+};
+
+}  // namespace
+
+std::unique_ptr<e2d::AudioPlayer> openSdlAudio(const std::string& assetDir) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        e2d::logf("audio: warning: no audio device (%s); playing silently", SDL_GetError());
+        return e2d::nullAudio();
+    }
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
+        e2d::logf("audio: warning: no MP3 decoder (%s)", Mix_GetError());
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+        e2d::logf("audio: warning: cannot open the audio device (%s); playing silently", Mix_GetError());
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return e2d::nullAudio();
+    }
+    return std::make_unique<SdlAudio>(assetDir);
+}
+
+}  // namespace hdk
