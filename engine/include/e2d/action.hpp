@@ -8,8 +8,16 @@
 // (call, show, hide, removeSelf, place) run at the moment they are reached; inside a
 // spawn that is when the spawn starts. A call-back whose node has been removed or whose
 // actions were stopped never runs.
+//
+// Position, rotation and scale actions set absolute values computed from the state at
+// their start (they do not add up with other actions changing the same property), so
+// each ends exactly at its target. Running an action object that is already running or
+// is part of a composite runs a fresh copy of it. Easing a composite (seq, spawn, repeat)
+// advances it along the eased time; curves that go back in time (back, bounce) then
+// pause instead of rewinding, so ease leaf actions for those.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -34,9 +42,26 @@ public:
     // A fresh, unstarted copy (repeat uses it to run its body again).
     virtual Ptr<Action> clone() const = 0;
     Node* target() const { return target_; }
+    // True once this action (or the one containing it) can no longer run: its node's
+    // actions were stopped, the node was removed, or the action was stopped. Instant
+    // actions check it, so a call-back of a dead node never runs.
+    bool isCancelled() const;
 
 protected:
+    // Takes `child` as a part of this action (a copy when it already runs somewhere or
+    // belongs to another composite); composites call it for every part.
+    Ptr<Action> adopt(Ptr<Action> child);
+    // Undoes adopt() (composites call it from their destructors).
+    static void disown(Action& child) { child.parent_ = nullptr; }
     Node* target_ = nullptr;
+
+private:
+    friend class Scheduler;
+    friend class Node;
+    Action* parent_ = nullptr;    // the composite this action is a part of
+    std::uint32_t epoch_ = 0;     // the node's action epoch when it was run
+    bool scheduled_ = false;      // registered with the scheduler (a root action)
+    bool stopped_ = false;        // Node::stopAction
 };
 
 using ActionPtr = Ptr<Action>;
@@ -96,6 +121,7 @@ float backOut(float t);
 float backInOut(float t);
 float bounceOut(float t);
 float bounceInOut(float t);
+float sineInOut(float t);
 }  // namespace ease
 
 // ---- frame animation ---------------------------------------------------------------------

@@ -140,7 +140,12 @@ public:
     Weak(T* p) { reset(p); }
     Weak(const Ptr<T>& p) { reset(p.get()); }
     Weak(const Weak& o) { reset(o.get()); }
+    Weak(Weak&& o) noexcept : p_(o.p_), block_(o.block_) { o.p_ = nullptr; o.block_ = nullptr; }
     Weak& operator=(const Weak& o) { if (this != &o) reset(o.get()); return *this; }
+    Weak& operator=(Weak&& o) noexcept {
+        if (this != &o) { reset(nullptr); p_ = o.p_; block_ = o.block_; o.p_ = nullptr; o.block_ = nullptr; }
+        return *this;
+    }
     Weak& operator=(T* p) { reset(p); return *this; }
     ~Weak() { reset(nullptr); }
     T* get() const { return (block_ && block_->alive) ? p_ : nullptr; }

@@ -1,9 +1,12 @@
 // The director: runs one scene at a time, drives the frame loop and owns the services.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "e2d/base.hpp"
 #include "e2d/input.hpp"
@@ -87,21 +90,31 @@ public:
     // everything on it is released when the replacement is complete. A replacement asked
     // for while another is pending or a fade runs is queued and carried out after it, in
     // order: never lost, never doubled. Writes a `scene` trace event at the request.
+    //
+    // A fade of d seconds: at the start of the next frame the new scene enters (its actions
+    // and schedules start) and becomes runningScene(); for d/2 the old scene is drawn
+    // darkening to black, then for d/2 the new one from black. Both scenes tick during
+    // the fade. At its end the old scene gets onExit and is released. Queued requests are
+    // taken one per frame, each at the start of a frame once the previous one is complete.
     void replaceScene(Ptr<Scene> s, float fade = 0);
     Scene* runningScene() const { return running_.get(); }
+    // True from a fade replacement's request until its end (input is ignored meanwhile).
     bool isInTransition() const;
 
     // ---- run state ---------------------------------------------------------------------
-    void pause();   // timers, actions and updates stop; `engine` pause event
+    // While paused, timers, actions, updates and a running fade stand still; frames are
+    // still drawn and time() still advances. Events are written on a change only.
+    void pause();   // `engine` pause event
     void resume();  // `engine` resume event
     bool isPaused() const { return paused_; }
-    void end();     // `engine` end event; the host stops its loop
+    void end();     // `engine` end event; the host stops its loop; later frames do nothing
     bool hasEnded() const { return ended_; }
 
     // One frame: pending scene change, scheduler (timers, actions, updates) with dt unless
     // paused, transition progress, then drawing when a renderer is attached.
     void mainLoop(double dt);
-    double time() const { return time_; }  // simulated seconds since start (not paused time)
+    // Simulated seconds since start: the sum of every frame's dt, paused frames included.
+    double time() const { return time_; }
     std::uint64_t frames() const { return frames_; }
 
     // ---- services ----------------------------------------------------------------------
@@ -114,8 +127,10 @@ public:
     const std::string& assetDir() const { return services_.assetDir; }
     std::string assetPath(const std::string& file) const;
     TextureCache& textures() { return *textures_; }
+    // Writes a `message` trace event and shows it through the platform.
     void messageBox(const std::string& title, const std::string& text);
-    // Opens http(s) addresses through the platform; anything else is refused and logged.
+    // Opens http(s) addresses through the platform (a `url` trace event); anything else
+    // is refused and logged.
     bool openUrl(const std::string& url);
 
     // Drawing: the platform attaches a renderer once it has a GL context (none headless
@@ -124,8 +139,15 @@ public:
     Renderer* renderer() const { return renderer_; }
 
 private:
+    friend class Node;
+    friend class EventDispatcher;
+    friend class TreeWalk;
     explicit Director(Services s);
     struct Pending { Ptr<Scene> scene; float fade; };
+    void startNextScene();
+    void finishTransition();
+    void drawFrame();
+    void endWalk();
 
     Services services_;
     std::unique_ptr<View> view_;
@@ -134,10 +156,31 @@ private:
     EventDispatcher events_;
     Renderer* renderer_ = nullptr;
     Ptr<Scene> running_;
+    Ptr<Scene> outgoing_;  // the old scene during a fade
+    double fadeDuration_ = 0, fadeElapsed_ = 0;
+    bool fading_ = false;
+    std::deque<Pending> pending_;
+    // Tree walks in progress (scheduler tick, dispatch, enter/exit, visit) and the child
+    // detachments deferred until the outermost one ends.
+    int walkDepth_ = 0;
+    std::vector<std::pair<Ptr<Node>, Ptr<Node>>> detachQueue_;
     double interval_ = 1.0 / 60;
     double time_ = 0;
     std::uint64_t frames_ = 0;
     bool paused_ = false, ended_ = false, stats_ = false;
+};
+
+// Marks a walk of the scene graph: removals inside it detach at its end. Nests; does
+// nothing when there is no director.
+class TreeWalk {
+public:
+    TreeWalk();
+    ~TreeWalk();
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+
+private:
+    Director* d_;
 };
 
 // Shorthand used all over the game.

@@ -64,11 +64,19 @@ private:
 // Delivers platform input to the listeners of the running scene. Owned by the Director.
 class EventDispatcher {
 public:
+    EventDispatcher();
+    ~EventDispatcher();
+    EventDispatcher(const EventDispatcher&) = delete;
+    EventDispatcher& operator=(const EventDispatcher&) = delete;
+
     // Global input switch: while off, no touch or key reaches any listener.
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
 
-    // Platform entry points. Points are in view pixels (origin top left).
+    // Platform entry points. Points are in view pixels (origin top left). Nothing is
+    // delivered while the switch is off or a fade runs (Director::isInTransition);
+    // touches are offered to the listeners of the running scene only. Listeners are not
+    // gated by visibility (widgets test that themselves).
     void touchBegan(int id, Vec2 viewPoint);
     void touchMoved(int id, Vec2 viewPoint);
     void touchEnded(int id, Vec2 viewPoint);
@@ -79,6 +87,9 @@ public:
 private:
     friend class Director;
     struct Impl;
+    void dropAll();  // forgets claimed touches (the director, when it goes)
+    void follow(int id, Vec2 viewPoint, int phase);  // moves, ends and cancels
+    void keyEvent(KeyCode k, bool released);
     bool enabled_ = true;
     Impl* impl_ = nullptr;  // claimed touches and their listeners (weak); owned
 };

@@ -33,14 +33,15 @@ public:
     void addChild(Node* child, int z);
     void addChild(Node* child, int z, int tag);
     // Removing cancels the child's actions, schedules and listeners (and those of its
-    // subtree). Safe to call while the tree is being walked: detaching is deferred to the
-    // end of the current dispatch/update, but the node stops receiving anything at once.
+    // subtree) for good. Safe to call while the tree is being walked: detaching from the
+    // children list is deferred to the end of the current dispatch/update/visit, but the
+    // node's parent() is null and it stops receiving anything at once.
     void removeChild(Node* child);
     void removeFromParent();
     void removeAllChildren();
     Node* parent() const { return parent_; }
     const std::vector<Ptr<Node>>& children() const { return children_; }
-    Node* childByTag(int tag) const;
+    Node* childByTag(int tag) const;  // the first child with that tag, or null
     bool isRunning() const { return running_; }  // in the running scene
 
     // ---- geometry ----------------------------------------------------------------------
@@ -80,6 +81,7 @@ public:
     bool isVisible() const { return visible_; }
     void setTag(int t) { tag_ = t; }
     int tag() const { return tag_; }
+    // A local z-order change also moves the node after its equals (as if just added).
     void setLocalZOrder(int z);
     int localZOrder() const { return localZ_; }
     void setGlobalZOrder(float z) { globalZ_ = z; }
@@ -113,6 +115,9 @@ public:
     void addKeyListener(Ptr<KeyListener> l);
 
     // ---- lifecycle hooks ---------------------------------------------------------------
+    // The engine itself marks the subtree running and calls these on every node of it
+    // (parents before children on enter, children before parents on exit); overrides do
+    // not need to call the base.
     virtual void onEnter();  // the node joined the running scene
     virtual void onExit();   // the node left it
 
@@ -138,9 +143,12 @@ private:
     friend class Director;
     friend class Scheduler;
     friend class EventDispatcher;
+    friend class Action;
     void setRunning(bool running);
     void sortChildren() const;
-    void detachAll();
+    // Cancels actions, schedules, the update and listeners of this node and its subtree.
+    void cleanup();
+    void detachChild(Node* child);
 
     Node* parent_ = nullptr;
     mutable std::vector<Ptr<Node>> children_;
@@ -153,15 +161,22 @@ private:
     std::uint8_t opacity_ = 255;
     bool visible_ = true;
     bool running_ = false;
-    bool ignoreAnchorForPosition_ = false;
+    bool updateScheduled_ = false;
     int tag_ = kNoTag;
     int localZ_ = 0;
     float globalZ_ = 0;
     std::string name_;
     mutable Affine toParent_;
     mutable bool transformDirty_ = true;
+    // Bumped to cancel everything registered before (entries remember the value they saw).
+    std::uint32_t actionEpoch_ = 0, timerEpoch_ = 0, updateEpoch_ = 0;
+    std::size_t actionCount_ = 0;
     std::vector<Ptr<TouchListener>> touchListeners_;
     std::vector<Ptr<KeyListener>> keyListeners_;
+
+protected:
+    // Layers and scenes: the position is the bottom-left corner whatever the anchor.
+    bool ignoreAnchorForPosition_ = false;
 };
 
 // A full-screen node (content size = design size, anchor ignored as in a screen layer).

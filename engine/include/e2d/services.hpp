@@ -37,8 +37,9 @@ public:
     virtual void flush() = 0;
 };
 
-// The file-backed store (format documented in its source). An unreadable or corrupt file
-// is reported once, kept aside as "<file>.corrupt", and read as empty.
+// The file-backed store (format in doc/settings.md). An unreadable or corrupt file is
+// reported once, kept aside as "<file>.corrupt", and read as empty. Values set and not
+// flushed are flushed when the store is destroyed.
 std::unique_ptr<SettingsStore> openSettingsFile(const std::string& path);
 // Settings kept in memory only (tests, and hosts with nowhere to write).
 std::unique_ptr<SettingsStore> memorySettings();
@@ -70,7 +71,8 @@ public:
 
 // Plays nothing; keeps volumes and ids.
 std::unique_ptr<AudioPlayer> nullAudio();
-// Decorator: writes `effect`, `effect-stop`, `effects-*`, `music*` and `volume` events.
+// Decorator: writes `effect`, `effect-stop`, `effects-*`, `music`, `music-pause`,
+// `music-resume`, `music-stop` and `volume` events, then forwards.
 std::unique_ptr<AudioPlayer> recordingAudio(std::unique_ptr<AudioPlayer> inner, TraceSink& trace);
 
 // ---- host calls --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "e2d/node.hpp"
@@ -74,6 +75,7 @@ public:
 private:
     std::string dir_;
     std::unordered_map<std::string, Ptr<Texture>> cache_;
+    std::unordered_set<std::string> reported_;  // failures already logged
 };
 
 class Sprite : public Node {
@@ -88,7 +90,9 @@ public:
     const std::string& file() const { return file_; }
     void setBlendFunc(BlendFunc b) { blend_ = b; }
     BlendFunc blendFunc() const { return blend_; }
-    void setFlippedY(bool f) { flipY_ = f; }  // render-texture sprites are stored upside down
+    // Picture rows are top row first (v = 0 at the top); render targets hold theirs bottom
+    // row first, so sprites showing them are flipped.
+    void setFlippedY(bool f) { flipY_ = f; }
     void setColor(Color4B c) { color_ = c; }  // multiplied with the picture (alpha unused)
     Color4B color() const { return color_; }
 
