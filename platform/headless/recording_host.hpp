@@ -1,8 +1,7 @@
-// The host of a headless run: every host call and platform facility becomes a trace
-// event, and nothing happens on its own.
+// The host of a headless run: every host call becomes a trace event, and nothing
+// happens on its own.
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include <e2d/services.hpp>
@@ -25,8 +24,5 @@ private:
     int alerts_ = 0;
     std::string lastAlert_;
 };
-
-// Writes `message` {title, text} and `url` {url}.
-std::unique_ptr<e2d::Platform> recordingPlatform(e2d::TraceSink& trace);
 
 }  // namespace hdk

@@ -126,7 +126,7 @@ private:
         auto host = std::make_unique<RecordingHost>(trace_);
         host_ = host.get();
         s.host = std::move(host);
-        s.platform = recordingPlatform(trace_);
+        // No platform: the director itself writes the `message` and `url` events.
         s.makeDefaultView = [] {
             auto v = std::make_unique<e2d::View>(kViewPixels);
             v->setDesignResolution(e2d::Size(1136, 640), e2d::ResolutionPolicy::ExactFit);
