@@ -11,10 +11,21 @@ enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Center, Bottom };
 enum class Overflow { None, Shrink };
 
-// A line of text rendered with a TrueType font from the asset folder. A font name the
-// asset folder does not have is looked up in its alias file ("fonts.txt") and otherwise
-// replaced by the shipped default font, with one warning. Creating a label writes a
-// `label` trace event (its text and world position, taken when it joins the scene).
+// A line of text rendered with a TrueType font from the asset folder.
+//
+// Font lookup: the file itself in the asset folder; else an alias line "Name = File" of
+// the asset folder's "fonts.txt"; else the shipped default font (the first alias target
+// of "fonts.txt"), with one warning per missing name. With no usable font at all the
+// label draws nothing (one warning) but keeps its box and text.
+//
+// The text is rasterised once per change into a white-on-transparent texture; the text
+// colour and the shadow colour tint it when drawn, the shadow first (under the text).
+// With a box (setDimensions) the content size is the box; without one it is the text's
+// natural size. The anchor is the centre.
+//
+// Trace: a `label` event {text, x, y} (world position of the anchor) is written once per
+// label, at the first scheduler tick after it first joins the running scene, so that a
+// position set right after adding the label is the one reported.
 class Label : public Sprite {
 public:
     static Ptr<Label> create(const std::string& text, const std::string& fontFile, float size);
@@ -28,18 +39,23 @@ public:
     void setAlignment(HAlign h, VAlign v);
     void setOverflow(Overflow o);
     void setTextColor(Color4B c);
+    Color4B textColor() const { return textColor_; }
+    // A hard shadow (the blur radius is accepted and ignored: shadows have no blur).
     void enableShadow(Color4B c, Size offset, int blur = 0);
     // The scale applied to fit the box (1 when the text fits).
     float shrinkFactor() const { return shrink_; }
+    // The font file actually used (full path; empty when none could be loaded).
+    const std::string& fontPath() const { return fontPath_; }
 
     void onEnter() override;
+    void draw(Renderer& r, const Affine& nodeToWorld) override;
     const char* typeName() const override { return "Label"; }
     void dump(nlohmann::json& out) const override;
 
 protected:
     Label();
     void rebuild();
-    std::string text_, font_;
+    std::string text_, font_, fontPath_;
     float size_ = 12;
     Size box_;
     HAlign h_ = HAlign::Left;

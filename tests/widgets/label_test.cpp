@@ -1,0 +1,182 @@
+// Labels: shrinking into a box, alignment, colour and shadow, font fallback, the trace.
+#include <fstream>
+
+#include "widgets_fixture.hpp"
+
+using namespace e2d;
+using widgets_test::Rgba;
+using widgets_test::texelInk;
+
+namespace {
+
+const std::string kLongText = "Put the sausages into the buns and drizzle the sauce all over them";
+
+// The hint label as the game's shared helper makes it.
+Ptr<Label> hintLabel(const std::string& text) {
+    auto l = Label::create(text, "MyriadPro-Bold.otf", 56);
+    l->setAlignment(HAlign::Left, VAlign::Top);
+    l->setDimensions(900, 59);
+    l->setOverflow(Overflow::Shrink);
+    l->setTextColor({255, 255, 255, 255});
+    l->enableShadow({0, 0, 0, 255}, Size(2, -2));
+    return l;
+}
+
+class LabelTest : public widgets_test::WidgetTest {};
+
+}  // namespace
+
+TEST_F(LabelTest, LongTextShrinksIntoItsBoxShortTextKeepsItsSize) {
+    auto wide = hintLabel(kLongText);
+    EXPECT_EQ(wide->contentSize(), Size(900, 59));
+    EXPECT_LT(wide->shrinkFactor(), 0.9f);
+    ASSERT_NE(wide->texture(), nullptr);
+    const Rect ink = texelInk(*wide->texture());
+    EXPECT_GE(ink.minX(), 0);
+    EXPECT_LE(ink.maxX(), 900);
+    EXPECT_GT(ink.maxX(), 850) << "shrunk just enough to fill the width";
+    EXPECT_LE(ink.maxY(), 59);
+
+    auto same = Label::create(kLongText, "MyriadPro-Bold.otf", 56);
+    EXPECT_GT(same->contentSize().width, 900) << "without a box the text keeps its natural width";
+
+    // Ascenders and descenders at full size fit the 59-point box, none of them cut off.
+    auto shortOne = hintLabel("Apply Yellow Sauce");
+    EXPECT_FLOAT_EQ(shortOne->shrinkFactor(), 1.0f);
+    auto unboxed = Label::create("Apply Yellow Sauce", "MyriadPro-Bold.otf", 56);
+    auto coverage = [](const Texture& t) {
+        long sum = 0;
+        for (std::size_t i = 3; i < t.pixels().size(); i += 4) sum += t.pixels()[i];
+        return sum;
+    };
+    EXPECT_NEAR(double(coverage(*shortOne->texture())), double(coverage(*unboxed->texture())),
+                0.01 * double(coverage(*unboxed->texture())));
+    EXPECT_GT(texelInk(*shortOne->texture()).size.height, 50);
+
+    auto noShrink = hintLabel(kLongText);
+    noShrink->setOverflow(Overflow::None);
+    EXPECT_FLOAT_EQ(noShrink->shrinkFactor(), 1.0f);
+    EXPECT_EQ(noShrink->contentSize(), Size(900, 59)) << "clipped to the box, never spilling";
+}
+
+TEST_F(LabelTest, AlignsInsideItsBox) {
+    struct Case {
+        HAlign h;
+        VAlign v;
+    };
+    const Case cases[] = {{HAlign::Left, VAlign::Top},      {HAlign::Center, VAlign::Center},
+                          {HAlign::Right, VAlign::Bottom},  {HAlign::Left, VAlign::Bottom},
+                          {HAlign::Right, VAlign::Top},     {HAlign::Center, VAlign::Top}};
+    const float boxW = 400, boxH = 200;
+    for (const Case& c : cases) {
+        auto l = Label::create("Good Job", "MyriadPro-Bold.otf", 40);
+        l->setDimensions(boxW, boxH);
+        l->setAlignment(c.h, c.v);
+        ASSERT_NE(l->texture(), nullptr);
+        const Rect ink = texelInk(*l->texture());  // y down
+        SCOPED_TRACE(testing::Message() << "h=" << int(c.h) << " v=" << int(c.v) << " ink " << ink.minX() << ","
+                                        << ink.minY() << " " << ink.size.width << "x" << ink.size.height);
+        switch (c.h) {
+            case HAlign::Left: EXPECT_LT(ink.minX(), 6); break;
+            case HAlign::Center: EXPECT_NEAR(ink.midX(), boxW / 2, 4); break;
+            case HAlign::Right: EXPECT_GT(ink.maxX(), boxW - 6); break;
+        }
+        switch (c.v) {
+            case VAlign::Top: EXPECT_LT(ink.minY(), 15); break;
+            case VAlign::Center: EXPECT_NEAR(ink.midY(), boxH / 2, 8); break;
+            case VAlign::Bottom: EXPECT_GT(ink.maxY(), boxH - 15); break;
+        }
+    }
+}
+
+TEST_F(LabelTest, AliasUsedSilentlyMissingFontFallsBackWithOneWarning) {
+    auto aliased = Label::create("Home", "MyriadPro-Bold.otf", 30);
+    EXPECT_EQ(aliased->fontPath(), (assets_ / "Comfortaa-Bold.ttf").string());
+    EXPECT_EQ(trace_.logsMentioning("MyriadPro-Bold.otf"), 0);
+
+    auto a = Label::create("Next", "Nowhere-Sans.otf", 30);
+    auto b = Label::create("Again", "Nowhere-Sans.otf", 30);
+    EXPECT_EQ(a->fontPath(), (assets_ / "Comfortaa-Bold.ttf").string());
+    EXPECT_EQ(b->fontPath(), a->fontPath());
+    EXPECT_NE(a->texture(), nullptr) << "drawn in the default font";
+    EXPECT_EQ(trace_.logsMentioning("Nowhere-Sans.otf"), 1);
+
+    auto direct = Label::create("Home", "Comfortaa-Bold.ttf", 30);
+    EXPECT_EQ(direct->fontPath(), (assets_ / "Comfortaa-Bold.ttf").string());
+}
+
+TEST_F(LabelTest, NoFontAtAllOrABrokenFontDrawsNothingAndKeepsItsBox) {
+    restartWith([](const std::filesystem::path& dir) {
+        std::ofstream(dir / "broken.ttf") << "this is not a font";
+    });
+    auto none = Label::create("Good Job", "MyriadPro-Bold.otf", 56);
+    none->setDimensions(900, 59);
+    EXPECT_EQ(none->texture(), nullptr);
+    EXPECT_EQ(none->contentSize(), Size(900, 59));
+    EXPECT_EQ(none->string(), "Good Job");
+    EXPECT_EQ(trace_.logsMentioning("MyriadPro-Bold.otf"), 1);
+
+    auto broken = Label::create("Good Job", "broken.ttf", 56);
+    EXPECT_EQ(broken->texture(), nullptr);
+    EXPECT_EQ(trace_.logsMentioning("broken.ttf"), 1);
+    scene_->addChild(broken);
+    frames(2);  // draws and updates without a font
+}
+
+TEST_F(LabelTest, TraceGivesTheWorldPositionSetAfterAdding) {
+    auto holder = Node::create();
+    holder->setPosition(100, 50);
+    scene_->addChild(holder);
+    auto l = hintLabel("Decorat Hot Dog");
+    holder->addChild(l, 2);
+    l->setPosition(468, 270);  // the position is set after adding, as the game does
+    frames(1);
+    auto events = trace_.of("label");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].fields["text"], "Decorat Hot Dog");
+    EXPECT_FLOAT_EQ(events[0].fields["x"].get<float>(), 568);
+    EXPECT_FLOAT_EQ(events[0].fields["y"].get<float>(), 320);
+
+    l->setString("Tap To Eat");
+    l->removeFromParent();
+    holder->addChild(l);
+    frames(2);
+    EXPECT_EQ(trace_.of("label").size(), 1u) << "one event per label";
+
+    nlohmann::json dump;
+    l->dump(dump);
+    EXPECT_EQ(dump["type"], "Label");
+    EXPECT_EQ(dump["text"], "Tap To Eat");
+    EXPECT_FALSE(dump.contains("image"));
+}
+
+TEST_F(LabelTest, DrawnInItsColourOverItsShadowWithinTheBox) {
+    useGl();
+    auto bg = Sprite::create(picture("white.png", 1136, 640, {255, 255, 255, 255}));
+    bg->setPosition(568, 320);
+    scene_->addChild(bg);
+    auto l = hintLabel(kLongText);
+    l->setTextColor({255, 0, 0, 255});
+    scene_->addChild(l, 2);
+    l->setPosition(568, 320);
+    frames(1);
+
+    const Rect ink = inkBox({255, 255, 255, 255});
+    // The box spans x 118..1018 and y 290.5..349.5; the shadow may reach 2 points past
+    // its right and bottom edges.
+    EXPECT_GE(ink.minX(), 118);
+    EXPECT_LE(ink.maxX(), 1018 + 2);
+    EXPECT_GE(ink.minY(), 290 - 2);
+    EXPECT_LE(ink.maxY(), 350);
+    EXPECT_GT(ink.size.width, 850);
+
+    int red = 0, dark = 0;
+    for (int y = 290; y < 351; ++y)
+        for (int x = 118; x < 1021; ++x) {
+            const Rgba c = at(x, y);
+            if (c.r > 200 && c.g < 60 && c.b < 60) ++red;
+            if (c.r < 60 && c.g < 60 && c.b < 60) ++dark;
+        }
+    EXPECT_GT(red, 1000) << "the text in its colour";
+    EXPECT_GT(dark, 100) << "the black shadow shows below and right of the strokes";
+}
