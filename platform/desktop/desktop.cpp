@@ -48,10 +48,13 @@ std::optional<Options> parseOptions(int argc, char** argv, const GameEntry& game
             into = argv[++i];
             return true;
         };
-        if (a == "--data") { if (!value(o.data)) return std::nullopt; }
-        else if (a == "--assets") { if (!value(o.assets)) return std::nullopt; }
-        else if (a == "--record") { if (!value(o.record)) return std::nullopt; }
-        else if (a == "--video-fails") o.videoFails = true;
+        if (a == "--data") {
+            if (!value(o.data)) return std::nullopt;
+        } else if (a == "--assets") {
+            if (!value(o.assets)) return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(o.record)) return std::nullopt;
+        } else if (a == "--video-fails") o.videoFails = true;
         else {
             try {
                 if (takeAppSetting(game, argc, argv, i)) continue;
@@ -122,7 +125,8 @@ class Session {
 public:
     Session(const Options& o, const GameEntry& game, std::unique_ptr<e2d::Application> app, SDL_Window* window,
             std::ostream* record)
-        : game_(game), window_(window),
+        : game_(game),
+          window_(window),
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
                                              [this](const std::string& id, int index) { alertDone(id, index); }},
                    o.videoFails) {

@@ -3,11 +3,11 @@
 // underneath; while one is up it takes the mouse.
 #pragma once
 
+#include <sys/types.h>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include <e2d/e2d.hpp>

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 
 #include <e2d/base.hpp>

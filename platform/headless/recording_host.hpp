@@ -14,8 +14,7 @@ class RecordingHost final : public e2d::HostCalls {
 public:
     explicit RecordingHost(e2d::TraceSink& trace) : trace_(trace) {}
     std::optional<std::string> callStatic(const std::string& classPath, const std::string& method,
-                                          const std::string& descriptor,
-                                          const std::vector<std::string>& args) override;
+                                          const std::string& descriptor, const std::vector<std::string>& args) override;
     // The identifier of the latest alert shown ("" before the first).
     const std::string& lastAlertId() const { return lastAlert_; }
 

@@ -10,8 +10,8 @@
 
 #include <e2d/e2d.hpp>
 
-#include <egl/headless_gl.hpp>
 #include <e2d/gl_renderer.hpp>
+#include <egl/headless_gl.hpp>
 
 #include "recording_host.hpp"
 #include "script.hpp"
@@ -54,8 +54,10 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
             into = argv[++i];
         };
         if (a == "--headless") continue;
-        if (a == "--script") { value(o.script); haveScript = true; }
-        else if (a == "--trace") value(o.trace);
+        if (a == "--script") {
+            value(o.script);
+            haveScript = true;
+        } else if (a == "--trace") value(o.trace);
         else if (a == "--shots") value(o.shots);
         else if (a == "--data") value(o.data);
         else if (a == "--assets") value(o.assets);
@@ -63,9 +65,7 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
         else {
             try {
                 if (takeAppSetting(game, argc, argv, i)) continue;
-            } catch (const std::invalid_argument& e) {
-                throw UsageError(e.what());
-            }
+            } catch (const std::invalid_argument& e) { throw UsageError(e.what()); }
             throw UsageError("unknown argument \"" + a + "\"");
         }
     }

@@ -14,6 +14,12 @@ int secondsToFrames(double seconds) { return int(std::lround(seconds * 60.0)); }
 
 namespace {
 
+// Far beyond any scene (design points) or scenario (seconds), yet whole frames of it
+// still fit an int and points a float.
+constexpr double kMaxMagnitude = 1e6;
+// No command needs more; a longer line is a file that is not a script.
+constexpr std::size_t kMaxLineLength = 4096;
+
 constexpr const char* kCommands =
     "wait, down, move, up, cancel, tap, drag, key, background, foreground, host, shot, dump";
 
@@ -36,6 +42,8 @@ public:
         auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
         if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(v))
             fail("expected " + std::string(what) + " (a number), found \"" + w + "\"");
+        if (std::abs(v) > kMaxMagnitude)
+            fail("expected " + std::string(what) + " (a number from -1000000 to 1000000), found \"" + w + "\"");
         return v;
     }
     int integer(const char* what) {
@@ -140,8 +148,14 @@ Command parseLine(Words& w) {
         w.end("key back");
         return KeyBack{};
     }
-    if (c == "background") { w.end("background"); return Background{}; }
-    if (c == "foreground") { w.end("foreground"); return Foreground{}; }
+    if (c == "background") {
+        w.end("background");
+        return Background{};
+    }
+    if (c == "foreground") {
+        w.end("foreground");
+        return Foreground{};
+    }
     if (c == "host") return parseHost(w);
     if (c == "shot") {
         Shot s{w.word("FILE.png")};
@@ -150,7 +164,10 @@ Command parseLine(Words& w) {
         w.end("shot FILE.png");
         return s;
     }
-    if (c == "dump") { w.end("dump"); return Dump{}; }
+    if (c == "dump") {
+        w.end("dump");
+        return Dump{};
+    }
     w.fail("unknown command \"" + c + "\"; expected one of " + kCommands);
 }
 
@@ -160,6 +177,9 @@ Script parse(std::istream& in) {
     Script script;
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
+        if (text.size() > kMaxLineLength)
+            throw Error(number, "line of " + std::to_string(text.size()) + " characters; at most " +
+                                    std::to_string(kMaxLineLength) + " are read");
         if (auto hash = text.find('#'); hash != std::string::npos) text.resize(hash);
         std::istringstream split(text);
         std::vector<std::string> words;

@@ -11,22 +11,36 @@
 
 namespace hdk::script {
 
-struct Wait { int frames = 0; };
+struct Wait {
+    int frames = 0;
+};
 enum class TouchKind { Down, Move, Up, Cancel };
-struct Touch { TouchKind kind = TouchKind::Down; e2d::Vec2 at; int id = 0; };
-struct Tap { e2d::Vec2 at; };
-struct Drag { e2d::Vec2 from, to; int moves = 10; int frames = 10; };
+struct Touch {
+    TouchKind kind = TouchKind::Down;
+    e2d::Vec2 at;
+    int id = 0;
+};
+struct Tap {
+    e2d::Vec2 at;
+};
+struct Drag {
+    e2d::Vec2 from, to;
+    int moves = 10;
+    int frames = 10;
+};
 struct KeyBack {};
 struct Background {};
 struct Foreground {};
 // A native callback of the game, called as the host would.
 struct Host {
-    std::string method;  // VideoDone, VideoFail, Pause, Resume, ScaleMyView, alertDidDismiss
-    bool flag = false;   // ScaleMyView
-    std::string alertId; // alertDidDismiss; "last" = the latest alert shown
-    int index = 0;       // alertDidDismiss
+    std::string method;   // VideoDone, VideoFail, Pause, Resume, ScaleMyView, alertDidDismiss
+    bool flag = false;    // ScaleMyView
+    std::string alertId;  // alertDidDismiss; "last" = the latest alert shown
+    int index = 0;        // alertDidDismiss
 };
-struct Shot { std::string file; };
+struct Shot {
+    std::string file;
+};
 struct Dump {};
 
 using Command = std::variant<Wait, Touch, Tap, Drag, KeyBack, Background, Foreground, Host, Shot, Dump>;

@@ -134,14 +134,16 @@ std::unique_ptr<e2d::AudioPlayer> openSdlAudio(const std::string& assetDir) {
         e2d::logf("audio: warning: no audio device (%s); playing silently", SDL_GetError());
         return e2d::nullAudio();
     }
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0)
-        e2d::logf("audio: warning: no MP3 decoder (%s)", Mix_GetError());
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) e2d::logf("audio: warning: no MP3 decoder (%s)", Mix_GetError());
     if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
         e2d::logf("audio: warning: cannot open the audio device (%s); playing silently", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return e2d::nullAudio();
     }
+    // The mixer marks a paused channel with the tick count of the pause, so a pause in
+    // SDL's first millisecond would read as "not paused". Let that millisecond pass.
+    while (SDL_GetTicks64() == 0) SDL_Delay(1);
     return std::make_unique<SdlAudio>(assetDir);
 }
 

@@ -21,7 +21,10 @@ public:
         scene->addChild(layer);
 
         auto touches = TouchListener::create();
-        touches->onBegan = [](const Touch& t) { logTouch("began", t); return true; };
+        touches->onBegan = [](const Touch& t) {
+            logTouch("began", t);
+            return true;
+        };
         touches->onMoved = [](const Touch& t) { logTouch("moved", t); };
         touches->onCancelled = [](const Touch& t) { logTouch("cancelled", t); };
         touches->onEnded = [this](const Touch& t) {

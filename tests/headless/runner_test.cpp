@@ -48,9 +48,10 @@ protected:
 
     Result run(const std::string& script, const std::string& extra = "") const {
         std::ofstream(dir_ / "script.txt") << script;
-        const std::string cmd = std::string(HDK_PROBE_RUNNER) + " --headless --script " + (dir_ / "script.txt").string() +
-                                " --trace " + (dir_ / "trace.jsonl").string() + " --data " + (dir_ / "data").string() +
-                                " --shots " + dir_.string() + " " + extra + " 2> " + (dir_ / "stderr.txt").string();
+        const std::string cmd = std::string(HDK_PROBE_RUNNER) + " --headless --script " +
+                                (dir_ / "script.txt").string() + " --trace " + (dir_ / "trace.jsonl").string() +
+                                " --data " + (dir_ / "data").string() + " --shots " + dir_.string() + " " + extra +
+                                " 2> " + (dir_ / "stderr.txt").string();
         Result r;
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -97,6 +98,8 @@ TEST_F(Runner, MalformedScriptsExitTwoNamingTheLineBeforeAnythingRuns) {
         {"host alertDidDismiss last\n", "line 1: expected INDEX after \"host alertDidDismiss last\""},
         {"shot picture.jpg\n", "line 1: expected a file name ending in .png"},
         {"wait 1 # fine\ndump extra\n", "line 2: unexpected \"extra\"; usage: dump"},
+        {"wait 1e12\n", "line 1: expected S (a number from -1000000 to 1000000), found \"1e12\""},
+        {"wait 1\n# " + std::string(5000, 'x') + "\n", "line 2: line of 5002 characters; at most 4096 are read"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -125,19 +128,19 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
 }
 
 TEST_F(Runner, TraceShowsWhatTheScriptDid) {
-    const Result r = run(
-        "wait 0.5\n"
-        "tap 568 320.5\n"
-        "wait 0.25\n"
-        "key back\n"
-        "host alertDidDismiss last -2\n"
-        "background\n"
-        "foreground\n"
-        "host VideoFail\n"
-        "host ScaleMyView true\n"
-        "down 10 20 3\n"
-        "cancel 10 20 3\n"
-        "dump\n");
+    const Result r =
+        run("wait 0.5\n"
+            "tap 568 320.5\n"
+            "wait 0.25\n"
+            "key back\n"
+            "host alertDidDismiss last -2\n"
+            "background\n"
+            "foreground\n"
+            "host VideoFail\n"
+            "host ScaleMyView true\n"
+            "down 10 20 3\n"
+            "cancel 10 20 3\n"
+            "dump\n");
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(r.trace.empty());
     EXPECT_EQ(r.trace.front()["ev"], "scene");
@@ -310,7 +313,8 @@ TEST_F(Runner, ARecordedWindowSessionReplaysToTheSameTraceEveryTime) {
             touches.push_back(l);
     }
     EXPECT_EQ(touches, expected) << script.str();
-    EXPECT_EQ(logs(first, "alertDidDismiss"), (std::vector<std::pair<double, std::string>>{{0.5, "alertDidDismiss alert-1 -2"}}));
+    EXPECT_EQ(logs(first, "alertDidDismiss"),
+              (std::vector<std::pair<double, std::string>>{{0.5, "alertDidDismiss alert-1 -2"}}));
     std::vector<std::pair<double, std::string>> engine;
     for (const json& e : first.trace)
         if (e["ev"] == "engine") engine.emplace_back(e["t"].get<double>(), e["what"].get<std::string>());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL_mixer.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -19,7 +20,8 @@ namespace {
 class SdlAudio : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        dir_ = new fs::path(fs::path(::testing::TempDir()) / "hdk-sdl-audio");
+        // One folder per process: CTest runs the cases side by side.
+        dir_ = new fs::path(fs::path(::testing::TempDir()) / ("hdk-sdl-audio-" + std::to_string(getpid())));
         fs::create_directories(*dir_);
         // A short tone, encoded by the same MP3 encoder the asset pipeline uses.
         const std::string cmd = "sox -q -n -r 44100 -c 2 " + (*dir_ / "tone.mp3").string() + " synth 0.5 sine 440";
