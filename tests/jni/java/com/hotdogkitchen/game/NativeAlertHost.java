@@ -1,0 +1,20 @@
+package com.hotdogkitchen.game;
+
+import java.util.ArrayList;
+import java.util.List;
+
+/** A host alert class for tests: records every alert and names them "java-alert-N". */
+public final class NativeAlertHost {
+    /** The five texts of each alert shown, in the order the game passed them. */
+    public static final List<List<String>> shown = new ArrayList<>();
+
+    private NativeAlertHost() {}
+
+    public static String showNativeAlert(String title, String message, String negative, String positive,
+                                         String neutral) {
+        shown.add(List.of(title, message, negative, positive, neutral));
+        return "java-alert-" + shown.size();
+    }
+
+    public static native void alertDidDismiss(String id, int index);
+}

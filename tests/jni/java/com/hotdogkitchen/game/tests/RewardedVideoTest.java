@@ -1,0 +1,68 @@
+package com.hotdogkitchen.game.tests;
+
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.hotdogkitchen.game.AppActivity;
+import com.hotdogkitchen.game.GameLib;
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import org.junit.jupiter.api.AfterEach;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.api.io.TempDir;
+
+/** The start sequence and the rewarded-video callbacks, seen through the settings file on disk. */
+class RewardedVideoTest {
+    @TempDir Path data;
+
+    @AfterEach
+    void stop() {
+        GameLib.stop();
+        AppActivity.calls.clear();
+    }
+
+    int onDisk(String key) { return GameLib.settingsFileInt(data.resolve("settings.json").toString(), key); }
+
+    @Test
+    void callbacksBeforeTheGameStartsAreHarmless() throws ClassNotFoundException {
+        Class.forName("com.hotdogkitchen.game.GameLib");  // loads the library and its callbacks
+        AppActivity.ScaleMyView(true);
+        AppActivity.VideoDone();
+        AppActivity.Pause();
+        AppActivity.Resume();
+        Game.start(data);
+        Game.seconds(0.5);
+        assertEquals("LoadingScreen", GameLib.sceneName());
+    }
+
+    @Test
+    void firstLaunchUnlocksEveryLevel() {
+        Game.start(data);
+        for (String key : new String[] {"VedioAd1", "VedioAd2", "VedioAd3"}) assertEquals(1, onDisk(key), key);
+        assertEquals(0, onDisk("PosterNo"));
+    }
+
+    @Test
+    void videoDoneUnlocksTheChosenLevelOnDisk() throws IOException {
+        // A later launch whose level 2 is still locked (the host shares this file).
+        Files.writeString(data.resolve("settings.json"),
+                          "{\n\"Fisttime\": {\"type\": \"bool\", \"value\": true},\n"
+                              + "\"VedioAd2\": {\"type\": \"int\", \"value\": 0}\n}\n",
+                          StandardCharsets.UTF_8);
+        Game.start(data);
+        assertEquals(0, onDisk("VedioAd2"));
+        GameLib.setLevel(2);
+        AppActivity.VideoDone();
+        assertEquals(1, onDisk("VedioAd2"));
+        assertEquals(0, onDisk("VedioAd3"), "only the chosen level");
+    }
+
+    @Test
+    void videoFailShowsTheHostsMessageBox() {
+        Game.start(data);
+        AppActivity.VideoFail();
+        assertTrue(AppActivity.calls.contains("showMessageBox||Video Ads not available!"), AppActivity.calls::toString);
+    }
+}
