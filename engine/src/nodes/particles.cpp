@@ -460,7 +460,8 @@ void ParticleSystem::draw(Renderer& r, const Affine& nodeToWorld) {
     if (m.particles.empty()) return;
     // Where each particle's emission point is now, by position type; the emitter's
     // current rotation and scale (the linear part) apply to the particle offsets.
-    Affine parentToWorld = nodeToWorld * nodeToParentTransform().inverse();
+    const bool relative = m.positionType == ParticlePositionType::Relative;
+    const Affine parentToWorld = relative ? nodeToWorld * nodeToParentTransform().inverse() : Affine::identity();
     const Vec2 origin = nodeToWorld.apply({0, 0});
     Affine linear = nodeToWorld;
     linear.tx = linear.ty = 0;
@@ -474,9 +475,9 @@ void ParticleSystem::draw(Renderer& r, const Affine& nodeToWorld) {
         if (size <= 0 || c.a <= 0) continue;
         float rot = lerp(p.rot0, p.rot1);
         if (m.cfg.rotationIsDir && m.cfg.emitterType == 0) rot = float(-std::atan2(p.dir.y, p.dir.x) * 180.0 / kPi);
-        const Vec2 base = m.positionType == ParticlePositionType::Free       ? p.start
-                          : m.positionType == ParticlePositionType::Relative ? parentToWorld.apply(p.start)
-                                                                             : origin;
+        const Vec2 base = m.positionType == ParticlePositionType::Free ? p.start
+                          : relative                                   ? parentToWorld.apply(p.start)
+                                                                       : origin;
         auto byte = [](float v) { return std::uint8_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
         const Color4B col = detail::premultiplied({byte(c.r), byte(c.g), byte(c.b), byte(c.a)}, opacity());
         // Clockwise spin about the particle's centre, then the emitter's linear part.
