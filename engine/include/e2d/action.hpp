@@ -9,9 +9,10 @@
 // spawn that is when the spawn starts. A call-back whose node has been removed or whose
 // actions were stopped never runs.
 //
-// Position, rotation and scale actions set absolute values computed from the state at
-// their start (they do not add up with other actions changing the same property), so
-// each ends exactly at its target. Running an action object that is already running or
+// Durations are taken as the decimal written (0.1f counts as exactly 0.1 s). Moves and
+// jumps add up with other changes of the position made while they run (two moves in a
+// spawn combine); rotation, scale, fade and progress set values computed from the state
+// at their start. Alone, every action ends exactly on its target. Running an action object that is already running or
 // is part of a composite runs a fresh copy of it. Easing a composite (seq, spawn, repeat)
 // advances it along the eased time; curves that go back in time (back, bounce) then
 // pause instead of rewinding, so ease leaf actions for those.

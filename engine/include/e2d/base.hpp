@@ -147,6 +147,7 @@ public:
         return *this;
     }
     Weak& operator=(T* p) { reset(p); return *this; }
+    Weak& operator=(const Ptr<T>& p) { reset(p.get()); return *this; }
     ~Weak() { reset(nullptr); }
     T* get() const { return (block_ && block_->alive) ? p_ : nullptr; }
     T* operator->() const { return get(); }

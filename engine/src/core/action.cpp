@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "action_impl.hpp"
+#include "json_number.hpp"
 #include "e2d/sprite.hpp"
 
 namespace e2d {
@@ -35,6 +36,10 @@ ActionPtr Action::adopt(ActionPtr child) {
 
 namespace {
 
+// Durations come as floats; 0.1f is 0.100000001490116 as a double, which would make a
+// 0.1 s step last 7 frames of 1/60 s. Take the decimal the caller wrote instead.
+double seconds(float d) { return detail::tidy(d); }
+
 // ---- interval leaves ---------------------------------------------------------------------
 
 Vec2 lerp(Vec2 a, Vec2 b, double t) {
@@ -48,46 +53,53 @@ public:
     ActionPtr clone() const override { return make<Delay>(d_); }
 };
 
-class Move final : public IntervalAction {
+// Moves and jumps add up with whatever else changes the position meanwhile (another
+// move, a jump in the same spawn): each frame they carry over the change made since
+// their own last step. Alone, they end exactly on their target.
+class PositionAction : public IntervalAction {
 public:
-    Move(double d, Vec2 v, bool relative) : IntervalAction(d), v_(v), relative_(relative) {}
+    PositionAction(double d, Vec2 v, bool relative) : IntervalAction(d), v_(v), relative_(relative) {}
     void begin() override {
-        from_ = target_->position();
-        to_ = relative_ ? from_ + v_ : v_;
-    }
-    void update(double t) override { target_->setPosition(t >= 1 ? to_ : lerp(from_, to_, t)); }
-    ActionPtr clone() const override { return make<Move>(d_, v_, relative_); }
-
-private:
-    Vec2 v_, from_, to_;
-    bool relative_;
-};
-
-class Jump final : public IntervalAction {
-public:
-    Jump(double d, Vec2 v, float height, int jumps, bool relative)
-        : IntervalAction(d), v_(v), height_(height), jumps_(std::max(jumps, 1)), relative_(relative) {}
-    void begin() override {
-        from_ = target_->position();
+        from_ = last_ = target_->position();
         to_ = relative_ ? from_ + v_ : v_;
     }
     void update(double t) override {
-        if (t >= 1) {
-            target_->setPosition(to_);
-            return;
+        const Vec2 now = target_->position();
+        if (now != last_) {
+            from_ += now - last_;
+            to_ += now - last_;
         }
-        const double frac = std::fmod(t * jumps_, 1.0);
-        Vec2 p = lerp(from_, to_, t);
-        p.y += float(height_ * 4 * frac * (1 - frac));
-        target_->setPosition(p);
+        last_ = t == 1 ? to_ : at(t);
+        target_->setPosition(last_);
     }
+
+protected:
+    virtual Vec2 at(double t) const { return lerp(from_, to_, t); }
+    Vec2 v_, from_, to_, last_;
+    bool relative_;
+};
+
+class Move final : public PositionAction {
+public:
+    using PositionAction::PositionAction;
+    ActionPtr clone() const override { return make<Move>(d_, v_, relative_); }
+};
+
+class Jump final : public PositionAction {
+public:
+    Jump(double d, Vec2 v, float height, int jumps, bool relative)
+        : PositionAction(d, v, relative), height_(height), jumps_(std::max(jumps, 1)) {}
     ActionPtr clone() const override { return make<Jump>(d_, v_, height_, jumps_, relative_); }
 
 private:
-    Vec2 v_, from_, to_;
+    Vec2 at(double t) const override {
+        const double frac = std::fmod(t * jumps_, 1.0);
+        Vec2 p = lerp(from_, to_, t);
+        p.y += float(height_ * 4 * frac * (1 - frac));
+        return p;
+    }
     float height_;
     int jumps_;
-    bool relative_;
 };
 
 // Rotation about z (clockwise degrees) or about y.
@@ -109,7 +121,7 @@ public:
         }
     }
     void update(double t) override {
-        const float v = t >= 1 ? to_ : float(from_ + (to_ - from_) * t);
+        const float v = t == 1 ? to_ : float(from_ + (to_ - from_) * t);
         if (aboutY_) target_->setRotationY(v);
         else target_->setRotation(v);
     }
@@ -130,7 +142,7 @@ public:
         ty_ = relative_ ? fy_ * sy_ : sy_;
     }
     void update(double t) override {
-        if (t >= 1) target_->setScale(tx_, ty_);
+        if (t == 1) target_->setScale(tx_, ty_);
         else target_->setScale(float(fx_ + (tx_ - fx_) * t), float(fy_ + (ty_ - fy_) * t));
     }
     ActionPtr clone() const override { return make<Scale>(d_, sx_, sy_, relative_); }
@@ -145,7 +157,7 @@ public:
     Fade(double d, std::uint8_t to) : IntervalAction(d), to_(to) {}
     void begin() override { from_ = target_->opacity(); }
     void update(double t) override {
-        const double v = t >= 1 ? to_ : from_ + (double(to_) - from_) * t;
+        const double v = t == 1 ? to_ : from_ + (double(to_) - from_) * t;
         target_->setOpacity(std::uint8_t(std::clamp(std::lround(v), 0L, 255L)));
     }
     ActionPtr clone() const override { return make<Fade>(d_, to_); }
@@ -157,7 +169,7 @@ private:
 class Animate final : public IntervalAction {
 public:
     Animate(std::vector<std::string> frames, float delay)
-        : IntervalAction(double(delay) * double(frames.size())), frames_(std::move(frames)), delay_(delay) {}
+        : IntervalAction(seconds(delay) * double(frames.size())), frames_(std::move(frames)), delay_(delay) {}
     void begin() override {
         sprite_ = dynamic_cast<Sprite*>(target_);
         shown_ = frames_.size();
@@ -497,21 +509,21 @@ float sineInOut(float t) { return -0.5f * (std::cos(std::numbers::pi_v<float> * 
 
 // ---- factories ---------------------------------------------------------------------------
 
-ActionPtr delay(float d) { return make<Delay>(d); }
-ActionPtr moveTo(float d, Vec2 p) { return make<Move>(d, p, false); }
-ActionPtr moveBy(float d, Vec2 delta) { return make<Move>(d, delta, true); }
-ActionPtr jumpTo(float d, Vec2 p, float height, int jumps) { return make<Jump>(d, p, height, jumps, false); }
-ActionPtr jumpBy(float d, Vec2 delta, float height, int jumps) { return make<Jump>(d, delta, height, jumps, true); }
-ActionPtr rotateTo(float d, float degrees) { return make<Rotate>(d, degrees, false, false); }
-ActionPtr rotateBy(float d, float degrees) { return make<Rotate>(d, degrees, true, false); }
-ActionPtr rotateYTo(float d, float degrees) { return make<Rotate>(d, degrees, false, true); }
-ActionPtr rotateYBy(float d, float degrees) { return make<Rotate>(d, degrees, true, true); }
-ActionPtr scaleTo(float d, float s) { return make<Scale>(d, s, s, false); }
-ActionPtr scaleTo(float d, float sx, float sy) { return make<Scale>(d, sx, sy, false); }
-ActionPtr scaleBy(float d, float s) { return make<Scale>(d, s, s, true); }
-ActionPtr fadeTo(float d, std::uint8_t opacity) { return make<Fade>(d, opacity); }
-ActionPtr fadeIn(float d) { return make<Fade>(d, std::uint8_t(255)); }
-ActionPtr fadeOut(float d) { return make<Fade>(d, std::uint8_t(0)); }
+ActionPtr delay(float d) { return make<Delay>(seconds(d)); }
+ActionPtr moveTo(float d, Vec2 p) { return make<Move>(seconds(d), p, false); }
+ActionPtr moveBy(float d, Vec2 delta) { return make<Move>(seconds(d), delta, true); }
+ActionPtr jumpTo(float d, Vec2 p, float height, int jumps) { return make<Jump>(seconds(d), p, height, jumps, false); }
+ActionPtr jumpBy(float d, Vec2 delta, float height, int jumps) { return make<Jump>(seconds(d), delta, height, jumps, true); }
+ActionPtr rotateTo(float d, float degrees) { return make<Rotate>(seconds(d), degrees, false, false); }
+ActionPtr rotateBy(float d, float degrees) { return make<Rotate>(seconds(d), degrees, true, false); }
+ActionPtr rotateYTo(float d, float degrees) { return make<Rotate>(seconds(d), degrees, false, true); }
+ActionPtr rotateYBy(float d, float degrees) { return make<Rotate>(seconds(d), degrees, true, true); }
+ActionPtr scaleTo(float d, float s) { return make<Scale>(seconds(d), s, s, false); }
+ActionPtr scaleTo(float d, float sx, float sy) { return make<Scale>(seconds(d), sx, sy, false); }
+ActionPtr scaleBy(float d, float s) { return make<Scale>(seconds(d), s, s, true); }
+ActionPtr fadeTo(float d, std::uint8_t opacity) { return make<Fade>(seconds(d), opacity); }
+ActionPtr fadeIn(float d) { return make<Fade>(seconds(d), std::uint8_t(255)); }
+ActionPtr fadeOut(float d) { return make<Fade>(seconds(d), std::uint8_t(0)); }
 
 ActionPtr call(std::function<void()> fn) { return make<Call>(std::move(fn)); }
 ActionPtr show() { return make<SetVisible>(true); }

@@ -11,6 +11,7 @@
 #include "e2d/input.hpp"
 #include "e2d/renderer.hpp"
 #include "e2d/scheduler.hpp"
+#include "json_number.hpp"
 
 namespace e2d {
 
@@ -268,7 +269,7 @@ void Node::stopAllActions() {
 std::size_t Node::numberOfRunningActions() const { return actionCount_; }
 
 void Node::scheduleOnce(std::function<void()> fn, float delay, const std::string& key) {
-    Director::get().scheduler().addTimer(this, std::move(fn), delay, key);
+    Director::get().scheduler().addTimer(this, std::move(fn), detail::tidy(delay), key);
 }
 
 void Node::unschedule(const std::string& key) {

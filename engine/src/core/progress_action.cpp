@@ -2,6 +2,7 @@
 // link the progress timer.
 #include "action_impl.hpp"
 #include "e2d/progress.hpp"
+#include "json_number.hpp"
 
 namespace e2d {
 
@@ -17,7 +18,7 @@ public:
     }
     void update(double t) override {
         if (!bar_) return;
-        bar_->setPercentage(t >= 1 ? to_ : float(start_ + (to_ - start_) * t));
+        bar_->setPercentage(t == 1 ? to_ : float(start_ + (to_ - start_) * t));
     }
     Ptr<Action> clone() const override { return make<ProgressAction>(d_, fromCurrent_, from_, to_); }
 
@@ -30,7 +31,7 @@ private:
 
 }  // namespace
 
-ActionPtr progressTo(float d, float percent) { return make<ProgressAction>(d, true, 0.0f, percent); }
-ActionPtr progressFromTo(float d, float from, float to) { return make<ProgressAction>(d, false, from, to); }
+ActionPtr progressTo(float d, float percent) { return make<ProgressAction>(detail::tidy(d), true, 0.0f, percent); }
+ActionPtr progressFromTo(float d, float from, float to) { return make<ProgressAction>(detail::tidy(d), false, from, to); }
 
 }  // namespace e2d

@@ -1,0 +1,194 @@
+// The settings store on real files: round trip, corrupt files, and kills during flushes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include <e2d/services.hpp>
+
+#include "fixture.hpp"
+
+using namespace e2d;
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("hdk-settings-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "settings.json").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    void writeRaw(const std::string& text) { std::ofstream(path_, std::ios::binary) << text; }
+    std::string readRaw(const std::string& p) const {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(SettingsFile, RoundTripKeepsEveryTypeAndMissingKeysReadAsZero) {
+    {
+        auto s = openSettingsFile(path_);
+        EXPECT_FALSE(s->getBool("Fisttime"));
+        EXPECT_EQ(s->getInt("VedioAd1"), 0);
+        EXPECT_EQ(s->getFloat("AdScaleRatio"), 0.0f);
+        s->setBool("Fisttime", true);
+        s->setInt("VedioAd1", -42);
+        s->setFloat("AdScaleRatio", 0.3f);
+        s->setInt("a key with \"quotes\" and spaces", 7);
+        s->setInt("Max", 2147483647);
+        s->flush();
+    }
+    auto s = openSettingsFile(path_);
+    EXPECT_TRUE(s->getBool("Fisttime"));
+    EXPECT_EQ(s->getInt("VedioAd1"), -42);
+    EXPECT_EQ(s->getFloat("AdScaleRatio"), 0.3f);
+    EXPECT_EQ(s->getInt("a key with \"quotes\" and spaces"), 7);
+    EXPECT_EQ(s->getInt("Max"), 2147483647);
+    EXPECT_EQ(s->getInt("Fisttime"), 0);  // another type reads as missing
+    const std::string text = readRaw(path_);
+    EXPECT_NE(text.find("\"AdScaleRatio\": {\"type\": \"float\", \"value\": 0.3}"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+}
+
+TEST_F(SettingsFile, UnflushedValuesAreWrittenWhenTheStoreCloses) {
+    openSettingsFile(path_)->setInt("PosterNo", 3);
+    EXPECT_EQ(openSettingsFile(path_)->getInt("PosterNo"), 3);
+}
+
+TEST_F(SettingsFile, CorruptFilesAreKeptAsideAndReadAsEmpty) {
+    const std::string bad[] = {
+        "{\"Fisttime\": {\"type\": \"bool\", \"value\": tr",            // cut short
+        "[1, 2, 3]",                                                     // not an object
+        "{\"Fisttime\": true}",                                          // no type
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": \"one\"}}",        // wrong kind
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 99999999999}}",    // out of range
+        "",                                                              // empty
+        std::string("\x89PNG\r\n\x1a\n\0\0", 10),                        // not text at all
+    };
+    int n = 0;
+    for (const std::string& text : bad) {
+        writeRaw(text);
+        testing::internal::CaptureStderr();
+        auto s = openSettingsFile(path_);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s->getInt("VedioAd1"), 0) << text;
+        EXPECT_NE(err.find(path_), std::string::npos) << err;
+        const std::string aside = n == 0 ? path_ + ".corrupt" : path_ + ".corrupt." + std::to_string(n);
+        EXPECT_EQ(readRaw(aside), text) << "kept, never overwritten";
+        EXPECT_FALSE(fs::exists(path_));
+        ++n;
+        // The store works normally afterwards.
+        s->setInt("VedioAd1", n);
+        s->flush();
+        EXPECT_EQ(openSettingsFile(path_)->getInt("VedioAd1"), n);
+        fs::remove(path_);
+    }
+}
+
+TEST_F(SettingsFile, LeftoverTemporaryFileIsIgnored) {
+    {
+        auto s = openSettingsFile(path_);
+        s->setInt("VedioAd2", 5);
+        s->flush();
+    }
+    std::ofstream(path_ + ".tmp") << "{\"VedioAd2\": {\"type\": \"int\", \"va";
+    EXPECT_EQ(openSettingsFile(path_)->getInt("VedioAd2"), 5);
+    EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+}
+
+// A child flushes in a loop, every key holding the same round number; the parent kills it
+// at random moments. After each kill the file must read back whole: one round, never
+// older than what an earlier reload saw, and never reported corrupt.
+TEST_F(SettingsFile, KilledDuringFlushLeavesTheOldOrTheNewValues) {
+    constexpr int kKeys = 24;
+    std::mt19937 rng(20240611);
+    std::uniform_int_distribution<int> wait(0, 4000);  // microseconds
+    int seen = 0;
+    bool everWritten = false;
+    for (int round = 0; round < 40; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(ready[0]);
+            auto s = openSettingsFile(path_);
+            int v = s->getInt("k0");
+            (void)!::write(ready[1], "r", 1);
+            for (;;) {
+                ++v;
+                for (int k = 0; k < kKeys; ++k) s->setInt("k" + std::to_string(k), v);
+                s->setFloat("f", float(v) / 4);
+                s->setBool("odd", v % 2 == 1);
+                s->flush();
+            }
+        }
+        ::close(ready[1]);
+        char c;
+        ASSERT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::microseconds(wait(rng)));
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        testing::internal::CaptureStderr();
+        auto s = openSettingsFile(path_);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(err, "") << "round " << round;
+        ASSERT_FALSE(fs::exists(path_ + ".corrupt"));
+        if (everWritten) {
+            ASSERT_TRUE(fs::exists(path_)) << "round " << round;
+        }
+        const int v = s->getInt("k0");
+        for (int k = 1; k < kKeys; ++k) ASSERT_EQ(s->getInt("k" + std::to_string(k)), v) << "round " << round;
+        ASSERT_EQ(s->getFloat("f"), float(v) / 4);
+        ASSERT_EQ(s->getBool("odd"), v % 2 == 1);
+        ASSERT_GE(v, seen);
+        seen = v;
+        everWritten = everWritten || fs::exists(path_);
+    }
+    EXPECT_GT(seen, 0) << "the child never got a flush done";
+}
+
+TEST(MemorySettings, TypedValues) {
+    auto s = memorySettings();
+    s->setFloat("AdScaleRatio", 1.5f);
+    s->setBool("isAdLoaded", true);
+    EXPECT_EQ(s->getFloat("AdScaleRatio"), 1.5f);
+    EXPECT_TRUE(s->getBool("isAdLoaded"));
+    EXPECT_FALSE(s->getBool("AdScaleRatio"));
+}
+
+TEST(RecordingSettings, TracesWritesAndFlushes) {
+    hdk_test::RecordingTrace t;
+    auto s = recordingSettings(memorySettings(), t);
+    s->setInt("VedioAd1", 1);
+    s->setBool("FistTimego", false);
+    s->setFloat("AdScaleRatio", 0.25f);
+    s->flush();
+    EXPECT_EQ(s->getInt("VedioAd1"), 1);
+    ASSERT_EQ(t.events.size(), 4u);
+    EXPECT_EQ(t.events[0].ev, "setting");
+    EXPECT_EQ(t.events[0].fields, (nlohmann::json{{"key", "VedioAd1"}, {"type", "int"}, {"value", 1}}));
+    EXPECT_EQ(t.events[1].fields, (nlohmann::json{{"key", "FistTimego"}, {"type", "bool"}, {"value", false}}));
+    EXPECT_EQ(t.events[2].fields, (nlohmann::json{{"key", "AdScaleRatio"}, {"type", "float"}, {"value", 0.25}}));
+    EXPECT_EQ(t.events[3].ev, "flush");
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Pictures: real PNG decoding, premultiplication, placeholders for missing or broken files.
+#include <png.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "fixture.hpp"
+
+using namespace e2d;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Pictures : public hdk_test::EngineTest {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() / ("hdk-pictures-" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        startDirector(dir_.string());
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        fs::remove_all(dir_);
+    }
+    void writePng(const std::string& name, int w, int h, png_uint_32 format, const void* pixels) {
+        png_image img;
+        std::memset(&img, 0, sizeof img);
+        img.version = PNG_IMAGE_VERSION;
+        img.width = png_uint_32(w);
+        img.height = png_uint_32(h);
+        img.format = format;
+        ASSERT_TRUE(png_image_write_to_file(&img, (dir_ / name).c_str(), 0, pixels, 0, nullptr)) << img.message;
+    }
+    std::size_t warningsAbout(const std::string& file) const {
+        std::size_t n = 0;
+        for (const auto& e : trace.of("log"))
+            if (e["text"].get<std::string>().find(file) != std::string::npos) ++n;
+        return n;
+    }
+    fs::path dir_;
+};
+
+TEST_F(Pictures, RgbaIsDecodedPremultipliedAndSizesTheSprite) {
+    const std::uint8_t px[2 * 3 * 4] = {
+        255, 0, 0, 255,   0, 255, 0, 128,
+        0, 0, 255, 0,     255, 255, 255, 255,
+        10, 20, 30, 255,  200, 100, 50, 51,
+    };
+    writePng("Main_Play.png", 2, 3, PNG_FORMAT_RGBA, px);
+    Ptr<Sprite> s = Sprite::create("Main_Play.png");
+    EXPECT_EQ(s->contentSize(), Size(2, 3));
+    ASSERT_NE(s->texture(), nullptr);
+    EXPECT_FALSE(s->texture()->isPlaceholder());
+    const auto& p = s->texture()->pixels();
+    ASSERT_EQ(p.size(), 24u);
+    EXPECT_EQ(std::vector<std::uint8_t>(p.begin() + 4, p.begin() + 8), (std::vector<std::uint8_t>{0, 128, 0, 128}));
+    EXPECT_EQ(std::vector<std::uint8_t>(p.begin() + 8, p.begin() + 12), (std::vector<std::uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<std::uint8_t>(p.begin() + 20, p.end()), (std::vector<std::uint8_t>{40, 20, 10, 51}));
+    EXPECT_EQ(warningsAbout("Main_Play.png"), 0u);
+}
+
+TEST_F(Pictures, GreyAndSixteenBitFilesBecomeRgba) {
+    const std::uint8_t grey[4] = {0, 85, 170, 255};
+    writePng("grey.png", 4, 1, PNG_FORMAT_GRAY, grey);
+    const auto g = director().textures().get("grey.png");
+    ASSERT_EQ(g->width(), 4);
+    EXPECT_EQ(std::vector<std::uint8_t>(g->pixels().begin() + 4, g->pixels().begin() + 8),
+              (std::vector<std::uint8_t>{85, 85, 85, 255}));
+    const std::uint16_t deep[4] = {65535, 65535, 65535, 65535};  // linear 16-bit RGBA, opaque white
+    writePng("deep.png", 1, 1, PNG_FORMAT_LINEAR_RGB_ALPHA, deep);
+    const auto d = director().textures().get("deep.png");
+    EXPECT_EQ(d->pixels(), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+}
+
+TEST_F(Pictures, MissingOrBrokenPicturesWarnOnceAndYieldAPlaceholder) {
+    std::ofstream(dir_ / "broken.png") << "not a png at all";
+    for (const std::string name : {"Nope Picture.png", "broken.png"}) {
+        Ptr<Sprite> a = Sprite::create(name);
+        Ptr<Sprite> b = Sprite::create(name);
+        EXPECT_EQ(a->contentSize(), Size(Texture::kPlaceholderSize, Texture::kPlaceholderSize)) << name;
+        ASSERT_TRUE(a->texture()->isPlaceholder());
+        EXPECT_EQ(a->texture()->pixels().size(), std::size_t(4 * 64 * 64));
+        EXPECT_EQ(std::vector<std::uint8_t>(a->texture()->pixels().begin(), a->texture()->pixels().begin() + 4),
+                  (std::vector<std::uint8_t>{255, 0, 255, 255}));
+        a = nullptr;
+        b = nullptr;
+        director().textures().purgeUnused();
+        Ptr<Sprite> c = Sprite::create(name);  // asked again after a purge
+        EXPECT_EQ(warningsAbout(name), 1u) << name;
+        EXPECT_EQ(c->file(), name);
+    }
+}
+
+TEST_F(Pictures, SetTextureChangesPictureAndSizeAndPurgeFreesUnusedOnes) {
+    const std::uint8_t one[4] = {1, 2, 3, 255};
+    std::vector<std::uint8_t> wide(10 * 2 * 4, 255);
+    writePng("one.png", 1, 1, PNG_FORMAT_RGBA, one);
+    writePng("wide.png", 10, 2, PNG_FORMAT_RGBA, wide.data());
+    Ptr<Sprite> s = Sprite::create("one.png");
+    scene->addChild(s);
+    EXPECT_EQ(s->contentSize(), Size(1, 1));
+    s->setTexture("wide.png");
+    EXPECT_EQ(s->contentSize(), Size(10, 2));
+    EXPECT_EQ(s->file(), "wide.png");
+    EXPECT_EQ(director().textures().size(), 2u);
+    director().textures().purgeUnused();
+    EXPECT_EQ(director().textures().size(), 1u);
+    EXPECT_EQ(director().textures().get("wide.png").get(), s->texture());
+}
+
+}  // namespace
