@@ -3,7 +3,9 @@
 #include "ScreenFixture.hpp"
 
 #include "app/GameState.hpp"
+#include "screens/LevelScreen.hpp"
 #include "screens/LoadingScreen.hpp"
+#include "screens/MainScreen.hpp"
 #include "screens/SceneRegistry.hpp"
 
 using namespace e2d;
@@ -100,6 +102,20 @@ TEST_P(LoadingRouteTest, RaisesSubLevelAndOpensTheNextStationAtOnce) {
 INSTANTIATE_TEST_SUITE_P(Levels, LoadingRouteTest,
                          ::testing::Values(Route{1, 0, "JScreen2"}, Route{1, 3, "JScreen5"}, Route{2, 0, "JScreen3"},
                                            Route{2, 3, "IScreen5"}, Route{3, 2, "RScreen4"}, Route{3, 3, nullptr}));
+
+TEST_F(LoadingScreenTest, DecodesTheNextScreensPicturesWhileItRuns) {
+    for (int fistLoad : {1, 0}) {
+        SCOPED_TRACE(fistLoad);
+        Director::shutdown();
+        startEngine();
+        FistLoad = fistLoad;
+        open();
+        wait(2.0);  // every timer frame has been shown by now
+        const std::size_t own = 1 + 8 + 8;  // background, letter pictures, timer frames
+        std::size_t ahead = fistLoad == 1 ? MainScreen::pictures().size() : LevelScreen::pictures().size();
+        EXPECT_EQ(director().textures().size(), own + ahead);
+    }
+}
 
 TEST_F(LoadingScreenTest, BackKeyDoesNothingAndInputComesBackOn) {
     FistLoad = 1;
