@@ -1,11 +1,12 @@
 // The factory and the scene wrapper of a full-screen layer, written once:
 //   class MainScreen : public Screen<MainScreen> { friend Screen; bool init(); ... };
+// Stations derive through their skeleton instead: Screen<JScreen1, StationScreen>.
 #pragma once
 
 #include <e2d/e2d.hpp>
 
-template <class T>
-class Screen : public e2d::Layer {
+template <class T, class Base = e2d::Layer>
+class Screen : public Base {
 public:
     // A new screen after its creation steps, or null when they fail.
     static e2d::Ptr<T> create() {

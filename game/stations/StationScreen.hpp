@@ -11,6 +11,7 @@
 #include <e2d/e2d.hpp>
 
 #include "screens/SceneRegistry.hpp"
+#include "screens/Screen.hpp"
 
 class StationScreen : public e2d::Layer {
 public:
@@ -111,20 +112,6 @@ private:
     e2d::Ptr<e2d::TouchListener> touchListener_;
 };
 
-// The factory and the scene wrapper, written once for every station class:
-//   class JScreen1 : public Station<JScreen1> { ... };
+// Every station class:  class JScreen1 : public Station<JScreen1> { ... };
 template <class T>
-class Station : public StationScreen {
-public:
-    static e2d::Ptr<T> create() {
-        e2d::Ptr<T> s(new T());
-        return s->init() ? s : nullptr;
-    }
-    static e2d::Ptr<e2d::Scene> createScene() {
-        auto screen = create();
-        if (!screen) return nullptr;
-        auto scene = e2d::Scene::create();
-        scene->addChild(screen);
-        return scene;
-    }
-};
+using Station = Screen<T, StationScreen>;
