@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <e2d/e2d.hpp>
 
@@ -28,21 +29,43 @@ constexpr e2d::Size kDesign{1136, 640};
 // The one application object of the process; start() replaces (and frees) the previous one.
 std::unique_ptr<e2d::Application> g_app;
 
+// The thread that started the game; the engine takes no locks, so it is the only one
+// allowed in.
+std::thread::id g_engineThread;
+
+bool onEngineThread(const char* native) {
+    if (!g_app || std::this_thread::get_id() == g_engineThread) return true;
+    e2d::logf("jni: %s called on another thread than the one that started the game; ignored", native);
+    return false;
+}
+
 bool haveEngine(const char* native) {
+    if (!onEngineThread(native)) return false;
     if (g_app && e2d::Director::exists()) return true;
-    e2d::logf("jni: GameLib.%s before GameLib.start; ignored", native);
+    e2d::logf("jni: %s while no game runs (GameLib.start first); ignored", native);
     return false;
 }
 
 // ---- callbacks of the host activity class and the host alert class ------------------------
 
-void JNICALL nativeVideoDone(JNIEnv*, jclass) { VideoDone(); }
-void JNICALL nativeVideoFail(JNIEnv*, jclass) { VideoFail(); }
-void JNICALL nativeResume(JNIEnv*, jclass) { Resume(); }
-void JNICALL nativePause(JNIEnv*, jclass) { Pause(); }
-void JNICALL nativeScaleMyView(JNIEnv*, jclass, jboolean flag) { ScaleMyView(flag == JNI_TRUE); }
+void JNICALL nativeVideoDone(JNIEnv*, jclass) {
+    if (onEngineThread("VideoDone")) VideoDone();
+}
+void JNICALL nativeVideoFail(JNIEnv*, jclass) {
+    if (onEngineThread("VideoFail")) VideoFail();
+}
+void JNICALL nativeResume(JNIEnv*, jclass) {
+    if (onEngineThread("Resume")) Resume();
+}
+void JNICALL nativePause(JNIEnv*, jclass) {
+    if (onEngineThread("Pause")) Pause();
+}
+void JNICALL nativeScaleMyView(JNIEnv*, jclass, jboolean flag) {
+    if (onEngineThread("ScaleMyView")) ScaleMyView(flag == JNI_TRUE);
+}
 
 void JNICALL nativeAlertDidDismiss(JNIEnv* env, jclass, jstring id, jint index) {
+    if (!onEngineThread("alertDidDismiss")) return;
     if (!id) {
         e2d::log("jni: alertDidDismiss without an identifier; ignored");
         return;
@@ -74,22 +97,24 @@ jboolean JNICALL nativeStart(JNIEnv* env, jclass, jstring dataDir, jstring asset
         return v;
     };
     e2d::Director::start(std::move(s));
+    g_engineThread = std::this_thread::get_id();
     g_app = makeHotdogApplication();
     return g_app->onLaunch() ? JNI_TRUE : JNI_FALSE;
 }
 
 void JNICALL nativeStop(JNIEnv*, jclass) {
+    if (!onEngineThread("GameLib.stop")) return;
     if (e2d::Director::exists()) e2d::Director::shutdown();
     g_app.reset();
 }
 
 void JNICALL nativeAdvanceFrames(JNIEnv*, jclass, jint n) {
-    if (!haveEngine("advanceFrames")) return;
+    if (!haveEngine("GameLib.advanceFrames")) return;
     for (jint i = 0; i < n && !e2d::director().hasEnded(); ++i) e2d::director().mainLoop(kFrame);
 }
 
 void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jfloat x, jfloat y) {
-    if (!haveEngine("touch")) return;
+    if (!haveEngine("GameLib.touch")) return;
     e2d::Director& d = e2d::director();
     if (!d.view()) {
         e2d::log("jni: GameLib.touch: no view to place the touch in; ignored");
@@ -107,33 +132,35 @@ void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jfloat x, jfloat y) {
 }
 
 void JNICALL nativeBackKey(JNIEnv*, jclass) {
-    if (!haveEngine("backKey")) return;
+    if (!haveEngine("GameLib.backKey")) return;
     e2d::director().events().keyPressed(e2d::KeyCode::Back);
     e2d::director().events().keyReleased(e2d::KeyCode::Back);
 }
 
 void JNICALL nativeBackground(JNIEnv*, jclass) {
-    if (haveEngine("background")) g_app->onBackground();
+    if (haveEngine("GameLib.background")) g_app->onBackground();
 }
 
 void JNICALL nativeForeground(JNIEnv*, jclass) {
-    if (haveEngine("foreground")) g_app->onForeground();
+    if (haveEngine("GameLib.foreground")) g_app->onForeground();
 }
 
 jstring JNICALL nativeSceneName(JNIEnv* env, jclass) {
     const char* name = "";
-    if (e2d::Director::exists())
+    if (onEngineThread("GameLib.sceneName") && e2d::Director::exists())
         if (e2d::Scene* scene = e2d::director().runningScene()) name = scene->className();
     return env->NewStringUTF(name);
 }
 
 jboolean JNICALL nativeHasEnded(JNIEnv*, jclass) {
-    return e2d::Director::exists() && e2d::director().hasEnded() ? JNI_TRUE : JNI_FALSE;
+    return haveEngine("GameLib.hasEnded") && e2d::director().hasEnded() ? JNI_TRUE : JNI_FALSE;
 }
 
-jdouble JNICALL nativeTime(JNIEnv*, jclass) { return e2d::Director::exists() ? e2d::director().time() : 0.0; }
+jdouble JNICALL nativeTime(JNIEnv*, jclass) { return haveEngine("GameLib.time") ? e2d::director().time() : 0.0; }
 
-void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) { WhichLevel = int(level); }
+void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) {
+    if (onEngineThread("GameLib.setLevel")) WhichLevel = int(level);
+}
 
 jint JNICALL nativeSettingsFileInt(JNIEnv* env, jclass, jstring path, jstring key) {
     // A store of its own on the file, as the next process would open it.
@@ -225,6 +252,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
-    nativeStop(nullptr, nullptr);
+    // The JVM unloads libraries on a thread of its own, once no Java code can call in.
+    if (e2d::Director::exists()) e2d::Director::shutdown();
+    g_app.reset();
     setVm(nullptr);
 }

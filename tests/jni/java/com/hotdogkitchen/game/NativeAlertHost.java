@@ -7,12 +7,18 @@ import java.util.List;
 public final class NativeAlertHost {
     /** The five texts of each alert shown, in the order the game passed them. */
     public static final List<List<String>> shown = new ArrayList<>();
+    /** Makes the next alert come back without an identifier, as a broken host might. */
+    public static boolean answerNull = false;
 
     private NativeAlertHost() {}
 
     public static String showNativeAlert(String title, String message, String negative, String positive,
                                          String neutral) {
         shown.add(List.of(title, message, negative, positive, neutral));
+        if (answerNull) {
+            answerNull = false;
+            return null;
+        }
         return "java-alert-" + shown.size();
     }
 

@@ -44,19 +44,37 @@ class RewardedVideoTest {
         assertEquals(0, onDisk("PosterNo"));
     }
 
-    @Test
-    void videoDoneUnlocksTheChosenLevelOnDisk() throws IOException {
-        // A later launch whose level 2 is still locked (the host shares this file).
+    /** A later launch whose level 2 is still locked (the host shares this file). */
+    void startWithLevel2Locked() throws IOException {
         Files.writeString(data.resolve("settings.json"),
                           "{\n\"Fisttime\": {\"type\": \"bool\", \"value\": true},\n"
                               + "\"VedioAd2\": {\"type\": \"int\", \"value\": 0}\n}\n",
                           StandardCharsets.UTF_8);
         Game.start(data);
+    }
+
+    @Test
+    void videoDoneUnlocksTheChosenLevelOnDisk() throws IOException {
+        startWithLevel2Locked();
         assertEquals(0, onDisk("VedioAd2"));
         GameLib.setLevel(2);
         AppActivity.VideoDone();
         assertEquals(1, onDisk("VedioAd2"));
         assertEquals(0, onDisk("VedioAd3"), "only the chosen level");
+    }
+
+    @Test
+    void callsFromAnotherThreadAreRefused() throws IOException, InterruptedException {
+        startWithLevel2Locked();
+        GameLib.setLevel(2);
+        Thread other = new Thread(() -> {
+            AppActivity.VideoDone();
+            GameLib.advanceFrames(60);
+        });
+        other.start();
+        other.join();
+        assertEquals(0.0, GameLib.time());
+        assertEquals(0, onDisk("VedioAd2"));
     }
 
     @Test

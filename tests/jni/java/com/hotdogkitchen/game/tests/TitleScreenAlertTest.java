@@ -22,24 +22,32 @@ class TitleScreenAlertTest {
         Game.start(data);
         Game.toTitle();
 
+        // A host that gives the alert no identifier: nothing can answer it.
+        NativeAlertHost.answerNull = true;
         GameLib.backKey();
         assertEquals(List.of(EXIT_DIALOG), NativeAlertHost.shown);
+        NativeAlertHost.alertDidDismiss(null, -1);
+        NativeAlertHost.alertDidDismiss("", -1);
+        Game.seconds(0.1);
+        assertFalse(GameLib.hasEnded());
 
+        GameLib.backKey();
+        assertEquals(List.of(EXIT_DIALOG, EXIT_DIALOG), NativeAlertHost.shown);
         // Answers the game cannot match change nothing.
         NativeAlertHost.alertDidDismiss(null, -1);
         NativeAlertHost.alertDidDismiss("no-such-alert", -1);
         Game.seconds(0.1);
         assertFalse(GameLib.hasEnded());
 
-        NativeAlertHost.alertDidDismiss("java-alert-1", -2);  // NO: stay
-        NativeAlertHost.alertDidDismiss("java-alert-1", -1);  // already answered
+        NativeAlertHost.alertDidDismiss("java-alert-2", -2);  // NO: stay
+        NativeAlertHost.alertDidDismiss("java-alert-2", -1);  // already answered
         Game.seconds(0.1);
         assertFalse(GameLib.hasEnded());
         assertEquals("MainScreen", GameLib.sceneName());
 
         GameLib.backKey();
-        assertEquals(List.of(EXIT_DIALOG, EXIT_DIALOG), NativeAlertHost.shown);
-        NativeAlertHost.alertDidDismiss("java-alert-2", -1);  // YES: the game ends
+        assertEquals(3, NativeAlertHost.shown.size());
+        NativeAlertHost.alertDidDismiss("java-alert-3", -1);  // YES: the game ends
         assertTrue(GameLib.hasEnded());
         GameLib.stop();
     }
