@@ -1,7 +1,8 @@
 // The GLES 2.0 renderer. The platform makes a GL context current (an SDL window or a
 // headless EGL context) and then creates the renderer in it; the renderer draws onto
-// whatever framebuffer is bound when a frame begins (0 for a window, the platform's own
-// framebuffer object headless).
+// the framebuffer bound at that moment (0 for a window, the platform's own framebuffer
+// object headless). It never asks GL for state while drawing, so a threaded GL driver
+// never has to stop and catch up.
 #pragma once
 
 #include <cstdint>

@@ -167,11 +167,6 @@ public:
     Size framebufferSize() const override { return fb_; }
 
     void beginFrame(Color4F clear) override {
-        // The platform may rebind its framebuffer between frames (or a window resize may
-        // replace it); whatever is bound now is the window.
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        windowFbo_ = GLuint(bound);
         commands_.clear();
         quads_.clear();
         clips_.assign(1, Rect());

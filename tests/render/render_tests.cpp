@@ -1,0 +1,290 @@
+// What the player sees: sprites placed and rotated, alpha blending, render textures,
+// progress bars, clipping and the fade, read back from real GL.
+#include <cmath>
+
+#include "e2d/node.hpp"
+#include "e2d/progress.hpp"
+#include "e2d/render_texture.hpp"
+#include "e2d/renderer.hpp"
+#include "render_fixture.hpp"
+
+namespace render_test {
+namespace {
+
+using e2d::Vec2;
+
+const Rgba kRed{255, 0, 0, 255}, kBlue{0, 0, 255, 255}, kGreen{0, 255, 0, 255}, kClear{0, 0, 0, 0};
+
+class SpritePixels : public RenderTest {
+protected:
+    e2d::Ptr<e2d::Scene> scene_ = e2d::Scene::create();
+    void run() {
+        e2d::director().runWithScene(scene_);
+        frame();
+    }
+    // A full-window opaque backdrop of one colour.
+    e2d::Ptr<e2d::Sprite> fill(const std::string& name, Rgba c) {
+        auto s = e2d::Sprite::create(picture(name, 4, 4, [c](int, int) { return c; }));
+        s->setAnchorPoint({0, 0});
+        s->setScale(kW / 4.0f, kH / 4.0f);
+        return s;
+    }
+};
+
+// A 40x20 picture, red on its left half and blue on its right, placed at (300, 200).
+struct PlacementCase {
+    const char* name;
+    Vec2 anchor;
+    float rotation;
+    std::vector<std::pair<Vec2, Rgba>> expect;  // design point -> colour (kClear: nothing drawn)
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* o) { *o << c.name; }
+
+class SpritePlacement : public SpritePixels, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(SpritePlacement, DrawsAtItsAnchorRotatedClockwise) {
+    const PlacementCase& c = GetParam();
+    auto s = e2d::Sprite::create(picture("halves.png", 40, 20, [](int x, int) { return x < 20 ? kRed : kBlue; }));
+    s->setAnchorPoint(c.anchor);
+    s->setPosition(300, 200);
+    s->setRotation(c.rotation);
+    scene_->addChild(s);
+    run();
+    for (const auto& [p, want] : c.expect) {
+        const Rgba got = at(int(p.x), int(p.y));
+        EXPECT_TRUE(near(got, want, 2)) << c.name << " at (" << p.x << "," << p.y << "): " << got << " want " << want;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, SpritePlacement,
+    ::testing::Values(
+        PlacementCase{"centred", {0.5f, 0.5f}, 0,
+                      {{{282, 200}, kRed}, {{318, 200}, kBlue}, {{300, 211}, kClear}, {{300, 188}, kClear},
+                       {{278, 200}, kClear}, {{322, 200}, kClear}}},
+        // Turned a quarter clockwise about its centre: the right half now points down.
+        PlacementCase{"centred, 90 degrees", {0.5f, 0.5f}, 90,
+                      {{{300, 215}, kRed}, {{300, 185}, kBlue}, {{300, 222}, kClear}, {{300, 178}, kClear},
+                       {{312, 200}, kClear}, {{288, 200}, kClear}}},
+        // About its bottom-left corner: the picture hangs below (300, 200), right of x = 300.
+        PlacementCase{"corner, 90 degrees", {0, 0}, 90,
+                      {{{310, 195}, kRed}, {{310, 165}, kBlue}, {{310, 205}, kClear}, {{295, 180}, kClear},
+                       {{322, 180}, kClear}, {{310, 158}, kClear}}},
+        PlacementCase{"centred, 180 degrees", {0.5f, 0.5f}, 180,
+                      {{{282, 200}, kBlue}, {{318, 200}, kRed}, {{300, 211}, kClear}}}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// Half-transparent red over opaque blue comes out as the premultiplied blend
+// src + dst * (1 - src alpha), whether the transparency is in the picture or the opacity.
+TEST_F(SpritePixels, PremultipliedAlphaOverABackground) {
+    scene_->addChild(fill("blue.png", kBlue));
+    struct Case {
+        const char* file;
+        int pictureAlpha;
+        std::uint8_t opacity;
+        float x;
+    };
+    const Case cases[] = {{"half.png", 128, 255, 200}, {"solid.png", 255, 128, 400}, {"quarter.png", 128, 128, 600}};
+    for (const Case& c : cases) {
+        auto s = e2d::Sprite::create(picture(c.file, 16, 16, [&](int, int) { return Rgba{255, 0, 0, c.pictureAlpha}; }));
+        s->setOpacity(c.opacity);
+        s->setPosition(c.x, 300);
+        scene_->addChild(s);
+    }
+    run();
+    for (const Case& c : cases) {
+        const float a = c.pictureAlpha / 255.0f * c.opacity / 255.0f;
+        const Rgba want{int(std::lround(255 * a)), 0, int(std::lround(255 * (1 - a))), 255};
+        EXPECT_TRUE(near(at(int(c.x), 300), want, 3)) << c.file << ": " << at(int(c.x), 300) << " want " << want;
+    }
+    EXPECT_TRUE(near(at(100, 100), kBlue, 0));
+}
+
+// The bite picture: an opaque disk of radius 6 in a transparent 16x16 square.
+bool inBite(int x, int y) { return (x - 7.5) * (x - 7.5) + (y - 7.5) * (y - 7.5) <= 36; }
+
+TEST_F(SpritePixels, RenderTextureEraseLeavesHolesExactlyWhereTheBiteIsOpaque) {
+    scene_->addChild(fill("magenta.png", {255, 0, 255, 255}));
+    auto rt = e2d::RenderTexture::create(64, 48);
+    rt->setAnchorPoint({0, 0});
+    rt->setPosition(500, 300);
+    scene_->addChild(rt);
+    auto bite = e2d::Sprite::create(picture("bite.png", 16, 16, [](int x, int y) {
+        return inBite(x, y) ? Rgba{10, 20, 30, 255} : Rgba{200, 200, 200, 0};
+    }));
+    bite->setBlendFunc(e2d::BlendFunc::erase());
+    bite->setAnchorPoint({0, 0});
+    bite->setPosition(8, 24);  // picture's bottom-left corner in the texture's own points
+    e2d::director().runWithScene(scene_);
+
+    rt->begin(e2d::Color4F{0, 1, 0, 1});
+    rt->end();
+    rt->begin();
+    rt->drawNode(*bite);
+    rt->end();
+    frame();
+
+    int holes = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            // Picture row 0 is its top: texture point (x, y) shows picture pixel (x - 8, 39 - y).
+            const int px = x - 8, py = 39 - y;
+            const bool bitten = px >= 0 && px < 16 && py >= 0 && py < 16 && inBite(px, py);
+            const Rgba want = bitten ? Rgba{255, 0, 255, 255} : kGreen;
+            const Rgba got = at(500 + x, 300 + y);
+            holes += bitten;
+            ASSERT_TRUE(near(got, want, 0)) << "texture point (" << x << "," << y << "): " << got << " want " << want;
+        }
+    EXPECT_GT(holes, 100);
+}
+
+TEST_F(SpritePixels, RenderTextureDrawsNodesWithChildrenInItsOwnCoordinatesAndKeepsOldContent) {
+    auto rt = e2d::RenderTexture::create(100, 100);
+    rt->setPosition(568, 320);  // centred: covers 518..618 x 270..370
+    scene_->addChild(rt);
+    auto parent = e2d::Sprite::create(picture("red.png", 10, 10, [](int, int) { return kRed; }));
+    parent->setPosition(15, 15);
+    auto child = e2d::Sprite::create(picture("blue.png", 10, 10, [](int, int) { return kBlue; }));
+    child->setPosition(60, 5);  // in the parent's space: texture point (70, 15)
+    parent->addChild(child);
+    e2d::director().runWithScene(scene_);
+
+    rt->begin(e2d::Color4F{0, 0, 0, 0});
+    rt->drawNode(*parent);
+    rt->end();
+    parent->setPosition(15, 85);
+    rt->begin();  // keeps the first drawing
+    rt->drawNode(*parent);
+    rt->end();
+    frame();
+    EXPECT_TRUE(near(at(518 + 15, 270 + 15), kRed, 0)) << at(533, 285);
+    EXPECT_TRUE(near(at(518 + 70, 270 + 15), kBlue, 0)) << at(588, 285);
+    EXPECT_TRUE(near(at(518 + 15, 270 + 85), kRed, 0)) << at(533, 355);
+    EXPECT_TRUE(near(at(518 + 50, 270 + 50), kClear, 0)) << at(568, 320);
+}
+
+// A 100x40 picture whose red channel counts its columns, so a squeezed picture shows.
+struct BarCase {
+    const char* name;
+    Vec2 midpoint, rate;
+    float percent;
+    e2d::Rect shown;  // in the picture's points, y up
+};
+
+void PrintTo(const BarCase& c, std::ostream* o) { *o << c.name; }
+
+class ProgressBar : public SpritePixels, public ::testing::WithParamInterface<BarCase> {};
+
+TEST_P(ProgressBar, UncoversOnlyItsShare) {
+    const BarCase& c = GetParam();
+    auto sprite = e2d::Sprite::create(
+        picture("bar.png", 100, 40, [](int x, int y) { return Rgba{x * 2 + 25, 255 - y * 5, 128, 255}; }));
+    auto bar = e2d::ProgressTimer::create(sprite);
+    bar->setMidpoint(c.midpoint);
+    bar->setBarChangeRate(c.rate);
+    bar->setPercentage(c.percent);
+    bar->setAnchorPoint({0, 0});
+    bar->setPosition(400, 300);
+    scene_->addChild(bar);
+    EXPECT_EQ(bar->contentSize(), e2d::Size(100, 40));
+    run();
+    for (int y = 1; y < 40; y += 2)
+        for (int x = 1; x < 100; x += 2) {
+            const bool inside = x > c.shown.minX() + 1 && x < c.shown.maxX() - 1 && y > c.shown.minY() + 1 &&
+                                y < c.shown.maxY() - 1;
+            const bool outside = x < c.shown.minX() - 1 || x > c.shown.maxX() + 1 || y < c.shown.minY() - 1 ||
+                                 y > c.shown.maxY() + 1;
+            const Rgba got = at(400 + x, 300 + y);
+            if (inside) {
+                const Rgba want{x * 2 + 25, 255 - (39 - y) * 5, 128, 255};
+                ASSERT_TRUE(near(got, want, 3)) << c.name << " (" << x << "," << y << "): " << got << " want " << want;
+            } else if (outside) {
+                ASSERT_TRUE(near(got, kClear, 0)) << c.name << " (" << x << "," << y << ") should be covered: " << got;
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, ProgressBar,
+                         ::testing::Values(BarCase{"LeftHalf", {0, 0}, {1, 0}, 50, {0, 0, 50, 40}},
+                                           BarCase{"RightQuarter", {1, 0}, {1, 0}, 25, {75, 0, 25, 40}},
+                                           BarCase{"BottomHalf", {0, 0}, {0, 1}, 50, {0, 0, 100, 20}},
+                                           BarCase{"Full", {0, 0}, {1, 0}, 100, {0, 0, 100, 40}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SpritePixels, EmptyProgressBarDrawsNothing) {
+    auto bar = e2d::ProgressTimer::create(e2d::Sprite::create(picture("w.png", 20, 20, [](int, int) { return kRed; })));
+    bar->setPosition(300, 300);
+    scene_->addChild(bar);
+    run();
+    EXPECT_TRUE(near(at(300, 300), kClear, 0)) << at(300, 300);
+}
+
+// A scroll-view-like node: everything below it is clipped to its own box.
+class ClipBox : public e2d::Node {
+public:
+    static e2d::Ptr<ClipBox> create() { return e2d::Ptr<ClipBox>(new ClipBox); }
+    void visit(e2d::Renderer& r, const e2d::Affine& parentToWorld) override {
+        const e2d::Affine toWorld = parentToWorld * nodeToParentTransform();
+        r.pushClip(globalZOrder(), toWorld.apply(e2d::Rect(0, 0, contentSize().width, contentSize().height)));
+        Node::visit(r, parentToWorld);
+        r.popClip(globalZOrder());
+    }
+};
+
+TEST_F(SpritePixels, ClipKeepsContentInsideItsBoxEvenWhenSortedAbove) {
+    auto view = ClipBox::create();
+    view->setContentSize({200, 100});
+    view->setPosition(100, 100);  // clips to 100..300 x 100..200
+    scene_->addChild(view);
+    auto inner = ClipBox::create();
+    inner->setContentSize({50, 50});
+    inner->setPosition(150, 0);  // nested: 250..300 x 100..150 (inside the outer)
+    view->addChild(inner);
+    auto big = e2d::Sprite::create(picture("big.png", 150, 300, [](int, int) { return kRed; }));
+    big->setPosition(25, 50);  // 50..200 x 0..300 before the clip
+    big->setGlobalZOrder(5);   // sorted after everything else, still clipped
+    view->addChild(big);
+    auto nested = e2d::Sprite::create(picture("nest.png", 200, 200, [](int, int) { return kBlue; }));
+    nested->setPosition(25, 25);  // 175..375 x 25..225 before the clips
+    inner->addChild(nested);
+    auto outside = e2d::Sprite::create(picture("out.png", 20, 20, [](int, int) { return kGreen; }));
+    outside->setPosition(600, 150);  // queued after the clip is popped
+    scene_->addChild(outside);
+    run();
+    const std::pair<Vec2, Rgba> expect[] = {
+        {{150, 150}, kRed},   {{110, 190}, kRed},    {{150, 95}, kClear},  {{150, 205}, kClear},
+        {{95, 150}, kClear},  {{260, 140}, kBlue},   {{295, 105}, kBlue},  {{240, 140}, kClear},
+        {{260, 160}, kClear}, {{305, 140}, kClear},  {{600, 150}, kGreen}};
+    for (const auto& [p, want] : expect)
+        EXPECT_TRUE(near(at(int(p.x), int(p.y)), want, 0)) << "(" << p.x << "," << p.y << "): " << at(int(p.x), int(p.y));
+}
+
+// A one-second fade from a white screen to a red one: darkening the old scene, black
+// at the midpoint, then brightening the new one.
+TEST_F(SpritePixels, FadeGoesThroughBlackAtItsMidpoint) {
+    scene_->addChild(fill("white.png", {255, 255, 255, 255}));
+    e2d::director().runWithScene(scene_);
+    frame();
+    auto next = e2d::Scene::create();
+    next->addChild(fill("red.png", kRed));
+    e2d::director().replaceScene(next, 1.0f);
+    struct Step {
+        int frames;  // frames since the replacement was asked for
+        Rgba want;
+    };
+    const Step steps[] = {{15, {128, 128, 128, 255}}, {30, {0, 0, 0, 255}}, {45, {128, 0, 0, 255}}, {60, kRed}};
+    int done = 0;
+    for (const Step& st : steps) {
+        for (; done < st.frames; ++done) frame();
+        EXPECT_TRUE(near(at(568, 320), st.want, 3)) << "after " << st.frames << " frames: " << at(568, 320);
+    }
+}
+
+}  // namespace
+}  // namespace render_test
