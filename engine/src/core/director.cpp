@@ -8,6 +8,7 @@
 #include "e2d/renderer.hpp"
 #include "e2d/scheduler.hpp"
 #include "e2d/sprite.hpp"
+#include "json_number.hpp"
 
 namespace e2d {
 
@@ -72,6 +73,12 @@ Director::~Director() {
     scheduler_.reset();
     detachQueue_.clear();
     textures_.reset();
+    // The services last, while the trace sink can still be reached (a settings store
+    // flushes on closing and may log).
+    services_.audio.reset();
+    services_.settings.reset();
+    services_.host.reset();
+    services_.platform.reset();
 }
 
 // ---- view --------------------------------------------------------------------------------
@@ -110,7 +117,7 @@ void Director::replaceScene(Ptr<Scene> s, float fade) {
         return;
     }
     if (fade < 0) fade = 0;
-    traceEvent("scene", nlohmann::json{{"name", s->className()}, {"fade", fade}});
+    traceEvent("scene", nlohmann::json{{"name", s->className()}, {"fade", detail::tidy(fade)}});
     pending_.push_back({std::move(s), fade});
 }
 

@@ -19,7 +19,8 @@ namespace {
 // Ties among equal z-orders; only its ordering matters, so one counter serves every director.
 std::uint64_t nextArrival = 0;
 
-float round3(float v) { return std::round(v * 1000.0f) / 1000.0f; }
+// Dumped coordinates: a thousandth of a point is plenty, and spares readers float noise.
+double round3(float v) { return std::round(double(v) * 1000.0) / 1000.0; }
 }  // namespace
 
 // ---- tree walks --------------------------------------------------------------------------
@@ -340,8 +341,8 @@ void Node::dump(nlohmann::json& out) const {
     out["y"] = round3(anchorWorld.y);
     const Rect box = world.apply(Rect(0, 0, contentSize_.width, contentSize_.height));
     out["box"] = {round3(box.origin.x), round3(box.origin.y), round3(box.size.width), round3(box.size.height)};
-    out["scale"] = {scaleX_, scaleY_};
-    out["rotation"] = rotation_;
+    out["scale"] = {detail::tidy(scaleX_), detail::tidy(scaleY_)};
+    out["rotation"] = detail::tidy(rotation_);
     out["opacity"] = int(opacity_);
     out["visible"] = visible_;
     out["z"] = localZ_;

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cfloat>
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include "e2d/base.hpp"
 #include "e2d/services.hpp"
 #include "json_number.hpp"
+#include "settings_io.hpp"
 
 namespace e2d {
 
@@ -94,7 +96,7 @@ std::string render(const Values& values) {
         } else {
             const float f = std::get<float>(v);
             if (!std::isfinite(f)) {
-                out += "0";  // JSON has no infinities; such a value is meaningless here anyway
+                out += "0.0";  // JSON has no infinities; such a value is meaningless here anyway
             } else {
                 char buf[32];
                 auto res = std::to_chars(buf, buf + sizeof buf, f);  // shortest text that reads back exactly
@@ -124,7 +126,7 @@ std::string parse(const std::string& text, Values& out) {
         } else if (type == "int" && v.is_number_integer() && v.get<long long>() >= INT_MIN &&
                    v.get<long long>() <= INT_MAX) {
             out[key] = int(v.get<long long>());
-        } else if (type == "float" && v.is_number()) {
+        } else if (type == "float" && v.is_number() && std::abs(v.get<double>()) <= FLT_MAX) {
             out[key] = v.get<float>();
         } else {
             return "entry \"" + key + "\" has a bad " + type + " value";
@@ -133,11 +135,17 @@ std::string parse(const std::string& text, Values& out) {
     return "";
 }
 
+detail::SettingsIo& currentIo() {
+    static detail::SettingsIo io{[](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+                         ::write, ::fsync, ::close, ::rename};
+    return io;
+}
+
 bool writeAll(int fd, const std::string& data) {
     const char* p = data.data();
     std::size_t left = data.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = currentIo().write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -194,26 +202,27 @@ private:
         std::error_code ec;
         fs::create_directories(dir, ec);
         const std::string tmp = path_ + ".tmp";
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const detail::SettingsIo& io = currentIo();
+        const int fd = io.open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) return fail("cannot create " + tmp);
-        const bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+        const bool ok = writeAll(fd, data) && io.fsync(fd) == 0;
         const int err = errno;
-        ::close(fd);
+        io.close(fd);
         if (!ok) {
             errno = err;
             ::unlink(tmp.c_str());
             return fail("cannot write " + tmp);
         }
-        if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+        if (io.rename(tmp.c_str(), path_.c_str()) != 0) {
             const int e = errno;
             ::unlink(tmp.c_str());
             errno = e;
             return fail("cannot replace " + path_);
         }
-        const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int dfd = io.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
+            io.fsync(dfd);
+            io.close(dfd);
         }
         return true;
     }
@@ -256,6 +265,23 @@ private:
 };
 
 }  // namespace
+
+namespace detail {
+
+SettingsIo setSettingsIoForTest(const SettingsIo& io) {
+    const SettingsIo previous = currentIo();
+    currentIo() = io;
+    return previous;
+}
+
+std::string parseSettingsText(const std::string& text, std::string* canonical) {
+    Values values;
+    std::string problem = parse(text, values);
+    if (problem.empty() && canonical) *canonical = render(values);
+    return problem;
+}
+
+}  // namespace detail
 
 std::unique_ptr<SettingsStore> openSettingsFile(const std::string& path) {
     return std::make_unique<FileSettings>(path);
