@@ -45,15 +45,20 @@ class RenderTest : public ::testing::Test {
 protected:
     static constexpr int kW = 1136, kH = 640;
 
-    void SetUp() override {
+    void SetUp() override { open(kW, kH); }
+
+    // A headless window of w x h pixels showing the 1136x640 design space, and a director
+    // drawing into it.
+    void open(int w, int h) {
         std::string error;
-        gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
+        gl_ = hdk::egl::HeadlessGl::create(w, h, error);
         if (!gl_) GTEST_SKIP() << "no headless GL (" << error << "); pixel tests need EGL on Mesa";
+        fbW_ = w, fbH_ = h;
         assets_ = std::filesystem::temp_directory_path() /
                   ("hdk-render-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(assets_);
-        renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH));
+        renderer_ = e2d::makeGlRenderer(e2d::Size(float(w), float(h)));
         e2d::Services s;
         s.assetDir = assets_.string();
         e2d::Director::start(std::move(s)).setRenderer(renderer_.get());
@@ -78,7 +83,13 @@ protected:
         pixels_ = renderer_->readPixels();
     }
 
-    // The pixel whose centre is at design point (x + 0.5, y + 0.5); y up.
+    // The framebuffer pixel x, y counted from the bottom left.
+    Rgba pixel(int x, int y) const {
+        const std::uint8_t* p = &pixels_[(std::size_t(fbH_ - 1 - y) * fbW_ + std::size_t(x)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    // The pixel whose centre is at design point (x + 0.5, y + 0.5) in a 1136x640 window.
     Rgba at(int x, int y) const {
         const std::uint8_t* p = &pixels_[(std::size_t(kH - 1 - y) * kW + std::size_t(x)) * 4];
         return {p[0], p[1], p[2], p[3]};
@@ -91,6 +102,7 @@ protected:
     std::unique_ptr<hdk::egl::HeadlessGl> gl_;
     std::unique_ptr<e2d::GlRenderer> renderer_;
     std::filesystem::path assets_;
+    int fbW_ = kW, fbH_ = kH;
     std::vector<std::uint8_t> pixels_;
 };
 

@@ -286,5 +286,69 @@ TEST_F(SpritePixels, FadeGoesThroughBlackAtItsMidpoint) {
     }
 }
 
+// Exact fit: the design space is stretched onto any framebuffer, unevenly if need be,
+// and clips follow it.
+class ExactFit : public SpritePixels, public ::testing::WithParamInterface<std::pair<int, int>> {
+protected:
+    void SetUp() override { open(GetParam().first, GetParam().second); }
+};
+
+TEST_P(ExactFit, StretchesTheDesignSpaceOntoTheFramebuffer) {
+    const float sx = GetParam().first / 1136.0f, sy = GetParam().second / 640.0f;
+    auto view = ClipBox::create();
+    view->setContentSize({300, 200});
+    view->setPosition(100, 100);  // clips to 100..400 x 100..300
+    scene_->addChild(view);
+    auto s = e2d::Sprite::create(picture("red.png", 400, 400, [](int, int) { return kRed; }));
+    s->setPosition(200, 200);  // 0..400 x 0..400 before the clip
+    view->addChild(s);
+    auto corner = e2d::Sprite::create(picture("blue.png", 100, 100, [](int, int) { return kBlue; }));
+    corner->setPosition(1086, 590);  // the top-right corner of the design space
+    scene_->addChild(corner);
+    run();
+    auto px = [&](float x, float y) { return pixel(int(x * sx), int(y * sy)); };
+    EXPECT_TRUE(near(px(110, 110), kRed, 0)) << px(110, 110);
+    EXPECT_TRUE(near(px(390, 290), kRed, 0)) << px(390, 290);
+    EXPECT_TRUE(near(px(90, 150), kClear, 0)) << px(90, 150);
+    EXPECT_TRUE(near(px(410, 150), kClear, 0)) << px(410, 150);
+    EXPECT_TRUE(near(px(150, 310), kClear, 0)) << px(150, 310);
+    EXPECT_TRUE(near(pixel(fbW_ - 1, fbH_ - 1), kBlue, 0)) << pixel(fbW_ - 1, fbH_ - 1);
+    EXPECT_TRUE(near(px(1030, 530), kClear, 0)) << px(1030, 530);
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, ExactFit,
+                         ::testing::Values(std::pair{1136, 640}, std::pair{568, 320}, std::pair{1920, 1080},
+                                           std::pair{800, 800}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// Pictures outlive a GL context (the cache keeps them across a lost surface); the next
+// context must upload them again instead of using names that meant something only to
+// the old one.
+TEST_F(SpritePixels, PicturesAreUploadedAgainInANewContext) {
+    auto other = e2d::Sprite::create(picture("blue.png", 8, 8, [](int, int) { return kBlue; }));
+    auto s = e2d::Sprite::create(picture("red.png", 20, 20, [](int, int) { return kRed; }));
+    s->setPosition(300, 300);
+    scene_->addChild(s);
+    run();
+    ASSERT_TRUE(near(at(300, 300), kRed, 0)) << at(300, 300);
+
+    e2d::director().setRenderer(nullptr);
+    renderer_.reset();
+    gl_.reset();
+    std::string error;
+    gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
+    ASSERT_TRUE(gl_) << error;
+    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH));
+    e2d::director().setRenderer(renderer_.get());
+    // Upload another picture first, so a stale name would now point at it.
+    scene_->addChild(other);
+    other->setPosition(600, 300);
+    frame();
+    EXPECT_TRUE(near(at(300, 300), kRed, 0)) << at(300, 300);
+    EXPECT_TRUE(near(at(600, 300), kBlue, 0)) << at(600, 300);
+}
+
 }  // namespace
 }  // namespace render_test
