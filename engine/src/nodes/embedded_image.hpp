@@ -1,5 +1,6 @@
-// Pictures carried inside text files: base64 of a gzip- or zlib-compressed PNG, as
-// particle descriptions embed their texture.
+// Picture decoding: PNG files (every picture the engine loads), and pictures carried
+// inside text files as base64 of a gzip- or zlib-compressed PNG, as particle
+// descriptions embed their texture.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,10 @@
-// Textures and the picture cache: PNG decoding (libpng) to premultiplied RGBA8.
-#include <png.h>
-
-#include <cstring>
+// Textures and the picture cache: picture files decoded to premultiplied RGBA8.
+#include <fstream>
+#include <iterator>
 
 #include "e2d/director.hpp"
 #include "e2d/sprite.hpp"
+#include "nodes/embedded_image.hpp"
 
 namespace e2d {
 
@@ -22,32 +22,19 @@ std::vector<std::uint8_t> placeholderPixels() {
     return px;
 }
 
-// Decodes any PNG (palette, grey, 16-bit, with or without alpha) to premultiplied RGBA8.
-bool decodePng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>& out, std::string& error) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        error = image.message;
-        png_image_free(&image);
+// Reads a picture file whole and decodes it with the engine's one PNG decoder.
+bool loadPng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the file";
         return false;
     }
-    image.format = PNG_FORMAT_RGBA;
-    out.assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
-        error = image.message;
-        png_image_free(&image);
-        return false;
-    }
-    w = int(image.width);
-    h = int(image.height);
-    for (std::size_t i = 0; i < out.size(); i += 4) {
-        const unsigned a = out[i + 3];
-        if (a == 255) continue;
-        out[i] = std::uint8_t((out[i] * a + 127) / 255);
-        out[i + 1] = std::uint8_t((out[i + 1] * a + 127) / 255);
-        out[i + 2] = std::uint8_t((out[i + 2] * a + 127) / 255);
-    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = detail::decodePng(bytes, error);
+    if (!image) return false;
+    w = image->width;
+    h = image->height;
+    out = std::move(image->rgba);
     return true;
 }
 
@@ -84,7 +71,7 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
     std::vector<std::uint8_t> px;
     std::string error;
     Ptr<Texture> t;
-    if (decodePng(path, w, h, px, error)) {
+    if (loadPng(path, w, h, px, error)) {
         t = Texture::fromPixels(w, h, std::move(px), file);
     } else {
         if (reported_.insert(file).second)
