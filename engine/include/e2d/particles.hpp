@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2d/sprite.hpp"
@@ -39,6 +40,9 @@ class ParticleSystem : public Node {
 public:
     static constexpr int kMaxParticles = 10000;
     static Ptr<ParticleSystem> create(const std::string& plistFile);
+    // The same from a description's text; `name` stands for its file (in warnings and the
+    // trace, for the texture's folder and the seed).
+    static Ptr<ParticleSystem> createFromData(std::string_view plist, const std::string& name);
     // No new particles; live ones finish their lives.
     void stopSystem();
     // Restart emitting from the beginning (live particles are dropped).

@@ -33,11 +33,23 @@ struct PlistValues {
     std::map<std::string, std::string> strings;
 };
 
-// Reads <plist><dict> key/value pairs. Returns false with `error` set when the file is
-// missing, not XML or not a property list dictionary.
-bool readPlist(const std::string& path, PlistValues& out, std::vector<std::string>& problems, std::string& error) {
+// Far more than any description with its picture embedded; a bigger file is no description.
+constexpr std::uintmax_t kMaxPlistBytes = std::uintmax_t(8) << 20;
+
+// Reads <plist><dict> key/value pairs from the file at `path`, or from `text` when given.
+// Returns false with `error` set when the file is missing, too large, not XML or not a
+// property list dictionary.
+bool readPlist(const std::string& path, const std::string_view* text, PlistValues& out,
+               std::vector<std::string>& problems, std::string& error) {
+    std::error_code ec;
+    const std::uintmax_t bytes = text ? text->size() : std::filesystem::file_size(path, ec);
+    if (!ec && bytes > kMaxPlistBytes) {
+        error = "too large (" + std::to_string(bytes) + " bytes, at most " + std::to_string(kMaxPlistBytes) + ")";
+        return false;
+    }
     pugi::xml_document doc;
-    const pugi::xml_parse_result res = doc.load_file(path.c_str());
+    const pugi::xml_parse_result res =
+        text ? doc.load_buffer(text->data(), text->size()) : doc.load_file(path.c_str());
     if (!res) {
         error = res.status == pugi::status_file_not_found
                     ? std::string("the file is missing")
@@ -174,18 +186,18 @@ struct ParticleSystem::Impl {
         return {c(base.r, var.r), c(base.g, var.g), c(base.b, var.b), c(base.a, var.a)};
     }
 
-    void load(const std::string& file);
+    void load(const std::string& file, const std::string_view* text);
     void spawn(Vec2 start);
     void step(float dt);
 };
 
-void ParticleSystem::Impl::load(const std::string& file) {
+void ParticleSystem::Impl::load(const std::string& file, const std::string_view* text) {
     Director& d = director();
     const std::string path = d.assetPath(file);
     PlistValues pl;
     std::vector<std::string> problems;
     std::string error;
-    if (!readPlist(path, pl, problems, error)) {
+    if (!readPlist(path, text, pl, problems, error)) {
         logf("ParticleSystem \"%s\": %s; the system stays empty", file.c_str(), error.c_str());
         return;
     }
@@ -375,7 +387,15 @@ ParticleSystem::~ParticleSystem() { delete impl_; }
 Ptr<ParticleSystem> ParticleSystem::create(const std::string& plistFile) {
     Ptr<ParticleSystem> ps(new ParticleSystem());
     ps->file_ = plistFile;
-    ps->impl_->load(plistFile);
+    ps->impl_->load(plistFile, nullptr);
+    if (ps->impl_->loaded) ps->setPosition(ps->impl_->cfg.sourcePos);
+    return ps;
+}
+
+Ptr<ParticleSystem> ParticleSystem::createFromData(std::string_view plist, const std::string& name) {
+    Ptr<ParticleSystem> ps(new ParticleSystem());
+    ps->file_ = name;
+    ps->impl_->load(name, &plist);
     if (ps->impl_->loaded) ps->setPosition(ps->impl_->cfg.sourcePos);
     return ps;
 }
