@@ -51,7 +51,7 @@ bool LevelScreen::init() {
 
     // The widgets handle their own touches; the screen only keeps the point.
     touchListener_ = TouchListener::create();
-    auto record = [this](const Touch& t) { touchPoint_ = convertToNodeSpace(director().convertToGL(t.locationInView())); };
+    auto record = [this](const Touch& t) { touchPoint_ = convertTouchToNodeSpace(t); };
     touchListener_->onBegan = [record](const Touch& t) {
         record(t);
         return true;

@@ -50,7 +50,7 @@ bool LoadingScreen::init() {
     // Touches are taken and remembered, nothing more. The screen that opened this one may
     // have switched input off, so it comes back on here.
     touchListener_ = TouchListener::create();
-    auto record = [this](const Touch& t) { touchPoint_ = convertToNodeSpace(director().convertToGL(t.locationInView())); };
+    auto record = [this](const Touch& t) { touchPoint_ = convertTouchToNodeSpace(t); };
     touchListener_->onBegan = [record](const Touch& t) {
         record(t);
         return true;

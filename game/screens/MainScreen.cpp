@@ -59,7 +59,7 @@ bool MainScreen::init() {
 
     // Only the touch begin acts; every phase keeps the point.
     touchListener_ = TouchListener::create();
-    auto record = [this](const Touch& t) { touchPoint_ = convertToNodeSpace(director().convertToGL(t.locationInView())); };
+    auto record = [this](const Touch& t) { touchPoint_ = convertTouchToNodeSpace(t); };
     touchListener_->onBegan = [this, record](const Touch& t) {
         record(t);
         onTouchBegan();

@@ -64,7 +64,7 @@ bool SettingPenal::answers(const Sprite* b) const {
 }
 
 void SettingPenal::onTouchBegan(const Touch& touch) {
-    touchPoint_ = convertToNodeSpace(director().convertToGL(touch.locationInView()));
+    touchPoint_ = convertTouchToNodeSpace(touch);
     int hit = 0;
     while (hit < 4 && !answers(buttons_[hit])) ++hit;
     if (hit == 4) return;

@@ -114,7 +114,7 @@ void StationScreen::EnabledKeyBack() { keyListener_->setEnabled(true); }
 void StationScreen::DisableKeyBack() { keyListener_->setEnabled(false); }
 
 void StationScreen::locate(const Touch& t) {
-    touchPoint_ = convertToNodeSpace(director().convertToGL(t.locationInView()));
+    touchPoint_ = convertTouchToNodeSpace(t);
 }
 
 void StationScreen::pickUp(Node* n, bool tapSound) {

@@ -15,6 +15,7 @@ class Action;
 class Renderer;
 class TouchListener;
 class KeyListener;
+struct Touch;
 
 inline constexpr int kNoTag = -1;
 
@@ -72,6 +73,8 @@ public:
     Affine worldToNodeTransform() const;
     Vec2 convertToNodeSpace(Vec2 world) const;
     Vec2 convertToWorldSpace(Vec2 local) const;
+    // A touch's view location, through design space, into this node's space.
+    Vec2 convertTouchToNodeSpace(const Touch& t) const;
     Rect boundingBox() const;  // content rectangle in the parent's space
 
     // ---- look and flags ----------------------------------------------------------------
