@@ -219,10 +219,15 @@ private:
             errno = e;
             return fail("cannot replace " + path_);
         }
+        // Until the folder is synced the rename may not survive a power cut: say so, and
+        // keep the values dirty so the next flush tries again.
         const int dfd = io.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
         if (dfd >= 0) {
-            io.fsync(dfd);
+            const bool synced = io.fsync(dfd) == 0;
+            const int e = errno;
             io.close(dfd);
+            errno = e;
+            if (!synced) return fail("cannot sync the folder of " + path_);
         }
         return true;
     }
