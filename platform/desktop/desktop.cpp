@@ -138,7 +138,9 @@ public:
         s.audio = openSdlAudio(o.assets);
         s.settings = e2d::openSettingsFile(settingsFileIn(o.data));
         s.host = desktopHost(overlay_);
-        s.platform = std::make_unique<DesktopPlatform>(window);
+        auto platform = std::make_unique<DesktopPlatform>(window);
+        platform_ = platform.get();
+        s.platform = std::move(platform);
         s.makeDefaultView = [window] {
             auto v = std::make_unique<e2d::View>(drawableSize(window));
             v->setDesignResolution(e2d::Size(kWidth, kHeight), e2d::ResolutionPolicy::ExactFit);
@@ -169,6 +171,7 @@ public:
             const double dt = std::clamp(double(now - last) / ticks, 0.0, kMaxFrame);
             last = now;
             overlay_.update(dt);
+            platform_->reap();
             clock_ += dt;
             d.mainLoop(dt);
             SDL_GL_SwapWindow(window_);
@@ -277,6 +280,7 @@ private:
     DesktopOverlay overlay_;
     std::optional<ScriptRecorder> recorder_;
     std::unique_ptr<e2d::Application> app_;
+    DesktopPlatform* platform_ = nullptr;  // owned by the director
     double clock_ = 0;
     bool quit_ = false, touching_ = false, inBackground_ = false;
 };

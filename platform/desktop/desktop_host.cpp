@@ -192,7 +192,6 @@ void DesktopPlatform::openUrl(const std::string& url) {
     children_.push_back(pid);
 }
 
-// Collects browsers' launchers that have finished, without waiting for the others.
 void DesktopPlatform::reap() {
     std::erase_if(children_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
 }

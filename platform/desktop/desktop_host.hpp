@@ -71,9 +71,10 @@ public:
     ~DesktopPlatform() override;
     void messageBox(const std::string& title, const std::string& text) override;
     void openUrl(const std::string& url) override;
+    // Collects the launchers that have finished, without waiting for the others.
+    void reap();
 
 private:
-    void reap();
     SDL_Window* window_;
     std::vector<pid_t> children_;
 };
