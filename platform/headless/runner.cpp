@@ -209,6 +209,9 @@ private:
     void execute(int line, const script::Shot& s) {
         const std::string path = o_.shots + "/" + s.file;
         std::string error = glError_;
+        if (gl_ && frames_ == 0)
+            std::cerr << "hotdog: line " << line << ": shot " << s.file
+                      << " at t = 0: no frame drawn yet, the picture is black\n";
         if (gl_ && gl_->writePng(path, error)) return;
         std::cerr << "hotdog: line " << line << ": shot " << s.file << " failed: " << error << "\n";
         ++failedShots_;

@@ -127,6 +127,24 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
     }
 }
 
+TEST_F(Runner, ScriptFromStandardInputTraceToStandardOutput) {
+    const std::string cmd = "printf 'wait 0.1\\ntap 5 5\\n' | " + std::string(HDK_PROBE_RUNNER) +
+                            " --headless --script - --no-gl --data " + (dir_ / "data").string() + " > " +
+                            (dir_ / "out.jsonl").string() + " 2> /dev/null";
+    ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
+    std::istringstream lines(slurp(dir_ / "out.jsonl"));
+    int began = 0, events = 0;
+    for (std::string line; std::getline(lines, line); ++events) {
+        const json e = json::parse(line);  // nothing but the trace on standard output
+        if (e["ev"] == "log" && e["text"] == "began 0 5.00 5.00") {
+            ++began;
+            EXPECT_EQ(e["t"], 0.1);
+        }
+    }
+    EXPECT_EQ(began, 1);
+    EXPECT_GT(events, 1);
+}
+
 TEST_F(Runner, TraceShowsWhatTheScriptDid) {
     const Result r =
         run("wait 0.5\n"
