@@ -79,9 +79,10 @@ public:
     void playMusic(const std::string& file, bool loop) override {
         Mix_HaltMusic();
         if (music_) Mix_FreeMusic(music_);
-        music_ = Mix_LoadMUS(path(file).c_str());
+        const std::string where = path(file);
+        music_ = Mix_LoadMUS(where.c_str());
         if (!music_) {
-            e2d::logf("audio: warning: cannot load music \"%s\": %s", file.c_str(), Mix_GetError());
+            e2d::logf("audio: warning: cannot load music \"%s\" (%s): %s", file.c_str(), where.c_str(), Mix_GetError());
             return;
         }
         // Unlike channels, loops = n plays the music n times.
@@ -113,8 +114,11 @@ private:
     Mix_Chunk* loadChunk(const std::string& file) {
         auto it = chunks_.find(file);
         if (it != chunks_.end()) return it->second;
-        Mix_Chunk* chunk = Mix_LoadWAV(path(file).c_str());
-        if (!chunk) e2d::logf("audio: warning: cannot load effect \"%s\": %s", file.c_str(), Mix_GetError());
+        const std::string where = path(file);
+        Mix_Chunk* chunk = Mix_LoadWAV(where.c_str());
+        if (!chunk)
+            e2d::logf("audio: warning: cannot load effect \"%s\" (%s): %s", file.c_str(), where.c_str(),
+                      Mix_GetError());
         chunks_.emplace(file, chunk);
         return chunk;
     }
