@@ -1,0 +1,131 @@
+#include "game_driver.hpp"
+
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include <e2d/gl_renderer.hpp>
+#include <egl/headless_gl.hpp>
+
+#include "app/Entry.hpp"
+#include "app/GameState.hpp"
+#include "recording_host.hpp"
+
+namespace hdk {
+
+namespace {
+constexpr double kFrame = 1.0 / 60;
+constexpr e2d::Size kView{1136, 640};
+}  // namespace
+
+// Keeps only what the driver needs of the trace: which screen runs.
+class GameDriver::Sink final : public e2d::TraceSink {
+public:
+    explicit Sink(GameDriver& d) : d_(d) {}
+    void event(std::string_view ev, const nlohmann::json& fields) override {
+        if (ev != "scene") return;
+        d_.scene_ = fields.value("name", "");
+        ++d_.sceneChanges_;
+    }
+
+private:
+    GameDriver& d_;
+};
+
+GameDriver::GameDriver(Options o) : o_(std::move(o)), sink_(std::make_unique<Sink>(*this)) {
+    if (o_.gl && (gl_ = egl::HeadlessGl::create(int(kView.width), int(kView.height), glError_)))
+        renderer_ = e2d::makeGlRenderer(kView);
+}
+
+GameDriver::~GameDriver() { shutdown(); }
+
+void GameDriver::launch() {
+    shutdown();
+    resetGameStateForTests();
+    e2d::Services s;
+    s.audio = e2d::nullAudio();
+    s.settings = e2d::openSettingsFile(o_.dataDir + "/settings.json");
+    auto host = std::make_unique<RecordingHost>(*sink_);
+    host_ = host.get();
+    s.host = std::move(host);
+    s.trace = sink_.get();
+    s.assetDir = o_.assetDir;
+    s.makeDefaultView = [] {
+        auto v = std::make_unique<e2d::View>(kView);
+        v->setDesignResolution(kView, e2d::ResolutionPolicy::ExactFit);
+        return v;
+    };
+    e2d::Director& d = e2d::Director::start(std::move(s));
+    if (renderer_) d.setRenderer(renderer_.get());
+    app_ = makeHotdogApplication();
+    app_->onLaunch();
+}
+
+void GameDriver::shutdown() {
+    app_.reset();
+    if (e2d::Director::exists()) e2d::Director::shutdown();
+    host_ = nullptr;
+}
+
+double GameDriver::frame() {
+    const auto start = std::chrono::steady_clock::now();
+    e2d::director().mainLoop(kFrame);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool GameDriver::ended() const { return !e2d::Director::exists() || e2d::director().hasEnded(); }
+
+void GameDriver::touch(e2d::TouchPhase phase, e2d::Vec2 at, int id) {
+    e2d::EventDispatcher& ev = e2d::director().events();
+    const e2d::Vec2 p = e2d::director().view()->toView(at);
+    switch (phase) {
+        case e2d::TouchPhase::Began: ev.touchBegan(id, p); break;
+        case e2d::TouchPhase::Moved: ev.touchMoved(id, p); break;
+        case e2d::TouchPhase::Ended: ev.touchEnded(id, p); break;
+        case e2d::TouchPhase::Cancelled: ev.touchCancelled(id, p); break;
+    }
+}
+
+void GameDriver::tap(e2d::Vec2 at) {
+    touch(e2d::TouchPhase::Began, at);
+    touch(e2d::TouchPhase::Ended, at);
+}
+
+void GameDriver::backKey() {
+    e2d::director().events().keyPressed(e2d::KeyCode::Back);
+    e2d::director().events().keyReleased(e2d::KeyCode::Back);
+}
+
+void GameDriver::background() { app_->onBackground(); }
+void GameDriver::foreground() { app_->onForeground(); }
+
+std::string GameDriver::lastAlertId() const { return host_ ? host_->lastAlertId() : std::string(); }
+
+e2d::Renderer* GameDriver::renderer() const { return renderer_.get(); }
+
+namespace {
+
+void collect(const e2d::Node& n, const e2d::Affine& parentToWorld, std::vector<TouchTarget>& out) {
+    if (!n.isVisible()) return;
+    const std::string_view type = n.typeName();
+    if (type == "Button" || type == "Sprite") {
+        const e2d::Rect box = parentToWorld.apply(n.boundingBox());
+        const e2d::Rect screen(0, 0, kView.width, kView.height);
+        // Backgrounds are no target: random points cover them anyway.
+        const bool small = box.size.width * box.size.height < 0.5f * kView.width * kView.height;
+        if (small && box.size.width > 0 && box.size.height > 0 && screen.intersects(box))
+            out.push_back({box, type == "Button"});
+    }
+    const e2d::Affine toWorld = parentToWorld * n.nodeToParentTransform();
+    for (const auto& c : n.children()) collect(*c, toWorld, out);
+}
+
+}  // namespace
+
+std::vector<TouchTarget> touchTargets() {
+    std::vector<TouchTarget> out;
+    if (const e2d::Scene* s = e2d::director().runningScene()) collect(*s, e2d::Affine::identity(), out);
+    return out;
+}
+
+}  // namespace hdk
