@@ -28,7 +28,7 @@ for h in "${harnesses[@]}"; do
     -artifact_prefix=build-fuzz/crashes/"$h"- "$corpus" ${seeds[$h]} >"$log" 2>&1 || status=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
-  crashes=$(ls build-fuzz/crashes/"$h"-* 2>/dev/null | wc -l)
+  crashes=$(find build-fuzz/crashes -name "$h-*" | wc -l)
   printf '%-10s %12s %10s %8s\n' "$h" "${runs:-?}" "${rate:-?}" "$crashes"
   [ "$status" -eq 0 ] || echo "  $h stopped with status $status; see $log"
 done
