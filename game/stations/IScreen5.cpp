@@ -1,0 +1,261 @@
+// Filling, sauces and eating: the fried vegetables are tipped into the hot dog, red and
+// yellow sauce are drizzled over it, and it is eaten bite by bite; the eighth bite in the
+// zone finishes level 2.
+#include <array>
+#include <vector>
+
+#include "app/GameState.hpp"
+#include "common/Helpers.hpp"
+#include "screens/SettingPenal.hpp"
+#include "stations/StationScreen.hpp"
+
+using namespace e2d;
+
+namespace {
+
+// The mix is due in step 3, and step 3 comes back while the hot dog is eaten.
+enum Step { kRed = 1, kYellow = 2, kMix = 3 };
+
+constexpr Vec2 kBunAt{585, 301};
+constexpr Vec2 kSauceItemAt{242, 355};
+constexpr Vec2 kMixPlateAt{196, 290};
+constexpr Vec2 kOnBunTop{160, 84};
+constexpr Rect kHotDogTarget{568, 318, 80, 80};
+constexpr Rect kBiteZone{374, 239, 310, 100};
+constexpr int kBitesToFinish = 8;
+constexpr float kOnPlateScale = 0.8f;
+
+struct PathPoint {
+    Vec2 to;
+    float seconds;
+};
+
+// A sauce: its thumbnail, the bottle it becomes while held, its bar picture, and the
+// zigzag that lays it along the hot dog (the first point is reached while tipping, the
+// rest take exactly as long as the bar grows).
+struct Sauce {
+    const char* thumb;
+    const char* bottle;
+    const char* bar;
+    float barSeconds;
+    std::vector<PathPoint> path;
+};
+
+const std::array<Sauce, 2>& sauces() {
+    static const std::array<Sauce, 2> table{{
+        {"Ketchup_Thumb.png",
+         "Ketchup.png",
+         "Ketchup_sauce.png",
+         6.0f,
+         {{{565, 364}, 0.5f},
+          {{581, 403}, 0.5f},
+          {{595, 357}, 0.5f},
+          {{623, 404}, 0.5f},
+          {{635, 357}, 0.5f},
+          {{656, 403}, 0.5f},
+          {{667, 359}, 0.5f},
+          {{700, 405}, 0.5f},
+          {{701, 361}, 0.0f},
+          {{721, 403}, 0.5f},
+          {{735, 358}, 0.5f},
+          {{763, 404}, 0.5f},
+          {{767, 367}, 0.5f},
+          {{782, 398}, 0.5f}}},
+        {"Mayonnaise_Thumb.png",
+         "Mayonnaise.png",
+         "Mayonnaise_sauce.png",
+         6.5f,
+         {{{565, 401}, 0.5f},
+          {{583, 364}, 0.5f},
+          {{593, 404}, 0.5f},
+          {{624, 356}, 0.5f},
+          {{634, 404}, 0.5f},
+          {{658, 358}, 0.5f},
+          {{667, 402}, 0.5f},
+          {{693, 360}, 0.5f},
+          {{697, 402}, 0.5f},
+          {{724, 362}, 0.5f},
+          {{737, 401}, 0.5f},
+          {{757, 357}, 0.5f},
+          {{767, 398}, 0.5f},
+          {{782, 369}, 0.5f}}},
+    }};
+    return table;
+}
+
+}  // namespace
+
+class IScreen5 : public Station<IScreen5> {
+public:
+    const char* className() const override { return "IScreen5"; }
+
+    // Starts the eating: the finished hot dog becomes a snapshot that bites cut into.
+    void visitWork() {
+        eatMode_ = true;
+        RenderTexture* snapshot = takeSnapshot(bun_);
+        snapshot->begin();
+        for (Node* part : std::initializer_list<Node*>{sausage_, mixInBun_, bunTop_}) snapshot->drawNode(*part);
+        snapshot->end();
+        for (Node* part : std::initializer_list<Node*>{bun_, sausage_, mixInBun_, bunTop_, bars_[0], bars_[1]})
+            part->setVisible(false);
+    }
+
+    // Read by tests.
+    bool eatMode() const { return eatMode_; }
+    int bites() const { return bites_; }
+
+private:
+    const HintTable& hints() const override {
+        static const HintTable table{{1, "Put Mix Vegtables In Bun"},
+                                     {2, "Apply To Red Sauce"},
+                                     {3, "Apply To Yellow Sauce"},
+                                     {4, "Tap To Eat"}};
+        return table;
+    }
+
+    void create_playarea() override {
+        createSprite(this, "Cloth.png", {585, 282}, 0, 1, 1);
+        createSprite(this, "plate.png", {577, 283}, 5, 1, 1);
+        bun_ = createSprite(this, "IScreen_Bread.png", kBunAt, 10, kOnPlateScale, kOnPlateScale);
+        sausage_ = createSprite(this, "IScreen_sausage.png", {593, 317}, 10, kOnPlateScale, kOnPlateScale);
+        mixInBun_ = createSprite(this, "IScreen_Mix.png", kBunAt, 10, kOnPlateScale, kOnPlateScale);
+        mixInBun_->setVisible(false);
+        bunTop_ = createSprite(this, "IScreen_Bread_up.png", kBunAt, 10, kOnPlateScale, kOnPlateScale);
+        // The sauce bars are drawn over the bun top, uncovered from left to right.
+        for (std::size_t i = 0; i < sauces().size(); ++i) {
+            auto bar = ProgressTimer::create(Sprite::create(sauces()[i].bar));
+            bar->setMidpoint({0, 0});
+            bar->setBarChangeRate({1, 0});
+            bar->setPercentage(0);
+            bar->setPosition(kOnBunTop);
+            bunTop_->addChild(bar, 50);
+            bars_[i] = bar.get();
+        }
+        for (std::size_t i = 0; i < sauces().size(); ++i) {
+            items_[i] = createSprite(this, sauces()[i].thumb, kSauceItemAt, 10, 1, 1);
+            commonExitEffect(items_[i], 2);
+        }
+        Sprite* mixPlate = createSprite(this, "plate.png", kMixPlateAt, 10, 1, 1);
+        commonExitEffect(mixPlate, 2);
+        Size ps = mixPlate->contentSize();
+        mixOnPlate_ = createSprite(mixPlate, "IScreen_Mix.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
+        items_[kMix - 1] = mixPlate;
+        usualStart(kMix, 1, std::nullopt, [mixPlate] { commonEntryEffect(mixPlate, 2); });
+    }
+
+    // The item of the step: red sauce, yellow sauce or the mix plate.
+    Sprite* item() const { return step() >= kRed && step() <= kMix ? items_[step() - 1] : nullptr; }
+    bool isSauceStep() const { return step() == kRed || step() == kYellow; }
+
+    void onTouchBegan() override {
+        if (eatMode_) {
+            bite();
+            return;
+        }
+        Sprite* it = item();
+        if (!it || !hits(it)) return;
+        pickUp(it, isSauceStep());
+        if (isSauceStep()) it->setTexture(sauces()[step() - 1].bottle);
+    }
+
+    void onTouchMoved() override {
+        Sprite* it = item();
+        if (!isDragging() || !it) return;
+        follow(it);
+        if (!reaches(it, kHotDogTarget)) return;
+        setDragging(false);
+        TouchOff();
+        if (step() != kYellow) showSetting();
+        if (isSauceStep()) drizzle(it, std::size_t(step() - 1));
+        else tipMix(it);
+    }
+
+    void onTouchEnded() override {
+        showSetting();
+        Sprite* it = item();
+        if (!isDragging() || !it) return;
+        setDragging(false);
+        Touch_Method(0.5f);
+        const char* thumb = isSauceStep() ? sauces()[step() - 1].thumb : nullptr;
+        it->runAction(seq(goHome(), call([it, thumb] {
+                              if (thumb) it->setTexture(thumb);
+                          })));
+    }
+
+    static void showSetting() {
+        if (Setting) Setting->ShowSetting();
+    }
+
+    ActionPtr goHome() const { return spawn(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f)); }
+
+    // The plate tips over the bun, the mix slides off it into the bun, and the plate goes
+    // back and away; the red sauce is offered a second later.
+    void tipMix(Sprite* plate) {
+        plate->runAction(seq(spawn(rotateTo(0.5f, -80), jumpTo(0.5f, {595, 505}, 100, 1)), call([this] {
+                                 mixOnPlate_->runAction(moveBy(0.5f, {-100, 0}));
+                             }),
+                             delay(0.5f), call([this] {
+                                 mixOnPlate_->setVisible(false);
+                                 mixInBun_->setVisible(true);
+                             }),
+                             delay(0.5f), goHome(), call([this, plate] {
+                                 commonExitWithEffect(plate, 2);
+                                 runAction(seq(delay(1.0f), call([this] { offer(kRed, 2); })));
+                             })));
+    }
+
+    void drizzle(Sprite* bottle, std::size_t which) {
+        const Sauce& sauce = sauces()[which];
+        ProgressTimer* bar = bars_[which];
+        std::vector<ActionPtr> steps;
+        steps.push_back(spawn(moveTo(0.5f, sauce.path.front().to), rotateTo(0.5f, -120)));
+        steps.push_back(call([bar, &sauce] { bar->runAction(progressTo(sauce.barSeconds, 100)); }));
+        for (std::size_t i = 1; i < sauce.path.size(); ++i)
+            steps.push_back(moveTo(sauce.path[i].seconds, sauce.path[i].to));
+        steps.push_back(goHome());
+        steps.push_back(call([bottle, &sauce] {
+            commonExitWithEffect(bottle, 2);
+            bottle->setTexture(sauce.thumb);
+        }));
+        steps.push_back(delay(0.5f));
+        steps.push_back(call([this, which] {
+            if (which == 0) {
+                offer(kYellow, 3);
+                return;
+            }
+            setStep(kMix);
+            visitWork();
+            HintLabelCome(4);
+            TouchOn();
+        }));
+        bottle->runAction(seq(std::move(steps)));
+    }
+
+    // The next sauce bottle slides in from the left.
+    void offer(int s, int hint) {
+        setStep(s);
+        HintLabelCome(hint);
+        commonEntryEffect(items_[s - 1], 2);
+        TouchOn();
+    }
+
+    // A bite is cut wherever the player taps; only bites on the hot dog count.
+    void bite() {
+        biteAt(touchPoint());
+        if (!kBiteZone.contains(touchPoint())) return;
+        playSound("eat.mp3");
+        if (++bites_ == kBitesToFinish) phaseDone();
+    }
+
+    Sprite* bun_ = nullptr;
+    Sprite* sausage_ = nullptr;
+    Sprite* mixInBun_ = nullptr;
+    Sprite* bunTop_ = nullptr;
+    Sprite* mixOnPlate_ = nullptr;
+    std::array<ProgressTimer*, 2> bars_{};
+    std::array<Sprite*, 3> items_{};  // red sauce, yellow sauce, mix plate: the item of step k is k - 1
+    bool eatMode_ = false;
+    int bites_ = 0;
+};
+
+HDK_REGISTER_SCENE(IScreen5);
