@@ -1,0 +1,184 @@
+// Cutting the bun: two buns, one after the other, go from the right plate onto the cloth,
+// are cut with the knife and go onto the left plate.
+#include <array>
+#include <cstdint>
+
+#include "common/Helpers.hpp"
+#include "stations/StationScreen.hpp"
+
+using namespace e2d;
+
+namespace {
+
+// Steps in the order they come: a bun to the cloth, the cut, the cut bun to the plate.
+enum Step { kToCloth = 1, kCut = 3, kToPlate = 2 };
+enum Hint { kClothHint = 1, kKnifeHint = 2, kPlateHint = 3, kDoneHint = 25 };
+
+constexpr std::array<Vec2, 2> kWholeAt{Vec2{969, 350}, Vec2{967, 294}};
+constexpr std::array<Vec2, 2> kCutAt{Vec2{188, 369}, Vec2{185, 315}};
+constexpr Vec2 kOnCloth{597, 299};
+constexpr Vec2 kKnifeAt{804, 171};
+constexpr Rect kClothTarget{586, 297, 80, 80};
+constexpr Rect kPlateTarget{200, 324, 80, 80};
+// The knife cuts once the finger has pulled it this far to the left.
+constexpr float kPull = 5;
+constexpr float kCutSeconds = 2.0f;
+// The working bun answers only at full opacity; when the station is done it stays in
+// sight but inert.
+constexpr std::uint8_t kLive = 255;
+constexpr std::uint8_t kFinished = 250;
+
+}  // namespace
+
+class IScreen3 : public Station<IScreen3> {
+public:
+    const char* className() const override { return "IScreen3"; }
+
+private:
+    const HintTable& hints() const override {
+        static const HintTable table{{kClothHint, "Put Bun On Table"},
+                                     {kKnifeHint, "Used Knife To Bun Cuting"},
+                                     {kPlateHint, "Put Bun On Plate"}};
+        return table;
+    }
+
+    void create_playarea() override {
+        createSprite(this, "Cloth.png", {585, 282}, 10, 1, 1);
+        createSprite(this, "plate.png", {972, 304}, 5, 1, 1);
+        for (std::size_t i = 0; i < kWholeAt.size(); ++i) whole_[i] = createSprite(this, "Braed_Thumb.png", kWholeAt[i], 5, 1, 1);
+        bun_ = createSprite(this, "MainBun_1.png", kOnCloth, 10, 1, 1);
+        bun_->setVisible(false);
+        knife_ = createSprite(this, "ani_item_dao_1.png", kKnifeAt, 10, 1, 1);
+        commonExitEffect(knife_, 1);
+        overlay_ = createSprite(this, "MainBun_2.png", {597, 306}, 10, 1, 1);
+        overlay_->setVisible(false);
+        createSprite(this, "plate.png", {187, 300}, 5, 1, 1);
+        for (std::size_t i = 0; i < kCutAt.size(); ++i) {
+            cut_[i] = createSprite(this, "Bread_opan_Thumb.png", kCutAt[i], 5, 1, 1);
+            cut_[i]->setVisible(false);
+        }
+        usualStart(kToCloth, kClothHint, Vec2{386, 393});
+    }
+
+    void onTouchBegan() override {
+        switch (step()) {
+            case kToCloth: takeWholeBun(); break;
+            case kCut:
+                if (hits(knife_)) {
+                    setDragging(true);
+                    setSavedPosition(knife_->position());
+                }
+                break;
+            case kToPlate:
+                if (hits(bun_) && bun_->opacity() == kLive) pickUp(bun_, false);
+                break;
+        }
+    }
+
+    void onTouchMoved() override {
+        if (!isDragging()) return;
+        switch (step()) {
+            case kToCloth:
+                follow(bun_);
+                if (!reaches(bun_, kClothTarget)) return;
+                setDragging(false);
+                Touch_Method(1.5f);
+                land(bun_, kOnCloth, 100, [this] { bringKnife(); });
+                break;
+            case kCut:
+                if (savedPosition().x - touchPoint().x <= kPull) return;
+                setDragging(false);
+                Touch_Method(kCutSeconds);
+                knife_->runAction(seq(moveBy(kCutSeconds, {-320, 0}), call([this] { cutDone(); })));
+                break;
+            case kToPlate:
+                follow(bun_);
+                if (!reaches(bun_, kPlateTarget) || bun_->opacity() != kLive) return;
+                setDragging(false);
+                TouchOff();
+                land(bun_, cut_[done_]->position(), 10, [this] { deliver(); });
+                break;
+        }
+    }
+
+    void onTouchEnded() override {
+        if (!isDragging()) return;
+        switch (step()) {
+            case kToCloth:
+                dropBack(bun_, [this] {
+                    whole_[picked_]->setVisible(true);
+                    bun_->setVisible(false);
+                });
+                break;
+            case kCut:  // not pulled far enough: the knife stays where it is
+                setDragging(false);
+                Touch_Method(0.5f);
+                break;
+            case kToPlate: dropBack(bun_); break;
+        }
+    }
+
+    void takeWholeBun() {
+        for (std::size_t i = 0; i < whole_.size(); ++i) {
+            Sprite* whole = whole_[i];
+            if (!hits(whole) || !whole->isVisible()) continue;
+            setDragging(true);
+            TapSound();
+            picked_ = i;
+            setSavedPosition(whole->position());
+            whole->setVisible(false);
+            bun_->setVisible(true);
+            follow(bun_);
+            return;
+        }
+    }
+
+    void bringKnife() {
+        whole_[picked_]->setVisible(false);
+        overlay_->setVisible(true);
+        knife_->setVisible(true);
+        commonEntryEffect(knife_, 1);
+        setStep(kCut);
+        HintLabelCome(kKnifeHint);
+    }
+
+    void cutDone() {
+        overlay_->setVisible(false);
+        bun_->setTexture("MainBun_3.png");
+        commonExitWithEffect(knife_, 1);
+        setStep(kToPlate);
+        HintLabelCome(kPlateHint);
+    }
+
+    void deliver() {
+        Sprite* slot = cut_[done_];
+        slot->setVisible(true);
+        bun_->setVisible(false);
+        bun_->setTexture("MainBun_1.png");
+        JallyEffect(slot);
+        slot->setScale(0);  // so the wobble grows it from nothing
+        ++done_;
+        Touch_Method(1.0f);
+        if (done_ == cut_.size()) {
+            viewDone();
+            Touch_Method(1.0f);
+            HintLabelCome(kDoneHint);
+            bun_->setOpacity(kFinished);
+            return;
+        }
+        HintLabelCome(kClothHint);
+        setStep(kToCloth);
+        knife_->setPosition(kKnifeAt);
+        commonExitEffect(knife_, 1);
+    }
+
+    std::array<Sprite*, 2> whole_{};
+    std::array<Sprite*, 2> cut_{};
+    Sprite* bun_ = nullptr;  // the working bun: dragged, cut and delivered
+    Sprite* knife_ = nullptr;
+    Sprite* overlay_ = nullptr;
+    std::size_t picked_ = 0;
+    std::size_t done_ = 0;
+};
+
+HDK_REGISTER_SCENE(IScreen3);
