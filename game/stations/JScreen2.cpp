@@ -264,6 +264,9 @@ private:
     }
 
     void tortillaOnPlate() {
+        // A quick player delivers before the pick-up wobble is over; stop it, or it
+        // would grow the tortilla back onto the spatula.
+        spatulaTortilla_->stopAllActions();
         spatulaTortilla_->setScale(0);
         Sprite* onPlate = plateTortilla_[std::min<std::size_t>(tortillasDone_, 2)];
         onPlate->setScale(0);
