@@ -20,28 +20,38 @@ bool StationScreen::init() {
     DisableKeyBack();
     scheduleOnce([this] { EnabledKeyBack(); }, 1.0f, "EnabledKeyBack");
 
-    // The station claims every touch; no cancel handler, so a cancelled touch changes nothing.
+    // The station claims every touch; its rules see one finger at a time. While one
+    // finger drags, other fingers are claimed and located but change nothing: the held
+    // sprite keeps its saved place, and lifting them neither lets go of it nor silences
+    // its looping sound. If the holding finger is lost (cancelled, or its end fell into
+    // a time with touches off), the next finger takes over the held sprite, so a drag can
+    // always be finished. No cancel rule runs: a cancelled touch changes nothing else.
     touchListener_ = TouchListener::create();
-    // While one finger drags, other fingers are claimed but change nothing, so the held
-    // sprite keeps its saved place and always comes back to it.
     touchListener_->onBegan = [this](const Touch& t) {
-        if (dragging_) return true;
-        activeTouch_ = t.id;
         locate(t);
-        onTouchBegan();
+        if (dragging_ && holderDown_) return true;
+        activeTouch_ = t.id;
+        holderDown_ = true;
+        if (!dragging_) onTouchBegan();
         return true;
     };
     touchListener_->onMoved = [this](const Touch& t) {
-        if (dragging_ && t.id != activeTouch_) return;
         locate(t);
+        if (dragging_ && t.id != activeTouch_) return;
         onTouchMoved();
     };
     touchListener_->onEnded = [this](const Touch& t) {
-        bool mine = !dragging_ || t.id == activeTouch_;
-        if (mine) locate(t);
-        stopLoopSound();
+        locate(t);
+        bool holder = !dragging_ || t.id == activeTouch_;
+        if (holder) {
+            holderDown_ = false;
+            stopLoopSound();
+        }
         logf("Vec2(%.0f,%.0f)", double(touchPoint_.x), double(touchPoint_.y));
-        if (mine) onTouchEnded();
+        if (holder) onTouchEnded();
+    };
+    touchListener_->onCancelled = [this](const Touch& t) {
+        if (t.id == activeTouch_) holderDown_ = false;
     };
     addTouchListener(touchListener_);
     director().events().setEnabled(true);
@@ -109,7 +119,11 @@ void StationScreen::Touch_Method(float t) {
 }
 
 void StationScreen::TouchOn() { touchListener_->setEnabled(true); }
-void StationScreen::TouchOff() { touchListener_->setEnabled(false); }
+void StationScreen::TouchOff() {
+    // A listener that is off hears nothing more of the touches it holds.
+    touchListener_->setEnabled(false);
+    holderDown_ = false;
+}
 void StationScreen::EnabledKeyBack() { keyListener_->setEnabled(true); }
 void StationScreen::DisableKeyBack() { keyListener_->setEnabled(false); }
 

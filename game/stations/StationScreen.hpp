@@ -102,7 +102,8 @@ private:
 
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
-    int activeTouch_ = 0;  // the finger that holds the dragged sprite
+    int activeTouch_ = 0;      // the finger whose touches the station's rules see
+    bool holderDown_ = false;  // that finger is still down and heard
     bool dragging_ = false;
     int step_ = 0;
     e2d::Weak<e2d::Label> hintLabel_;
