@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up, build, and play in a window. Where there is no display, plays the demo
-# scenario headless instead and writes its screenshots (SHOTS=DIR, default build/demo).
+# Set-up, build, and play in a window. Where there is no display, plays level 1 headless
+# instead (tests/scenarios/level1.script) and writes its screenshots (SHOTS=DIR, default
+# build/demo).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -12,7 +13,7 @@ fi
 out=${SHOTS:-build/demo}
 rm -rf "$out"
 mkdir -p "$out"
-echo "play: no display; playing tools/demo.scenario headless"
-build/bin/hotdog --headless --script tools/demo.scenario --trace "$out/trace.jsonl" --shots "$out" --data "$out/data"
-echo "play: screenshots:"
+echo "play: no display; playing level 1 headless (tests/scenarios/level1.script)"
+build/bin/hotdog --headless --script tests/scenarios/level1.script --trace "$out/trace.jsonl" --shots "$out" --data "$out/data"
+echo "play: screenshots in $out:"
 ls -1 "$out"/*.png
