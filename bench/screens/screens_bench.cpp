@@ -1,0 +1,250 @@
+// bench_screens [--no-gl]: the game's screens, each reached the way a player reaches it
+// (launch, title, play, level 1, each station's completion hand-off through the loading
+// screen, then the stations of levels 2 and 3 that exist), measured in steady state:
+//   cpu    main-thread CPU per frame: update and draw submission (CLOCK_THREAD_CPUTIME_ID)
+//   frame  wall time per frame, until the GPU is done (glFinish), at 1136 x 640
+//   draws  draw calls per frame (Renderer::drawCallsLastFrame)
+//   allocs heap allocations per frame (a counting global operator new)
+// and once: launch to first frame (from creating the GL context), the longest frame of
+// each station's opening, and the peak resident memory over the whole level-1 visit.
+#include <GLES2/gl2.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/GameState.hpp"
+#include "game_driver.hpp"
+#include "screens/LevelScreen.hpp"
+#include "screens/LoadingScreen.hpp"
+#include "screens/SceneRegistry.hpp"
+
+// ---- allocation counting ----------------------------------------------------------------
+namespace {
+thread_local bool t_counting = false;
+thread_local long t_allocations = 0;
+}  // namespace
+
+// gcc takes the free() in these replacements for a mismatch with the new they replace.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    if (t_counting) ++t_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return ::operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kMeasured = 120;  // frames per screen, two seconds
+
+double threadCpu() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+double peakMb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_maxrss) / 1024;
+}
+
+double residentMb() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Frame {
+    double cpuMs = 0, wallMs = 0;
+    long allocations = 0;
+    std::size_t draws = 0;
+};
+
+class Bench {
+public:
+    explicit Bench(bool gl) : gl_(gl) {}
+
+    int run() {
+        char dir[] = "/tmp/hdk-bench-screens-XXXXXX";
+        if (!mkdtemp(dir)) {
+            std::perror("bench_screens: mkdtemp");
+            return 1;
+        }
+        const auto t0 = Clock::now();
+        hdk::GameDriver game({dir, HDK_BENCH_ASSETS, gl_});
+        game_ = &game;
+        if (gl_ && !game.renderer())
+            std::fprintf(stderr, "bench_screens: no GL (%s); nothing is drawn\n", game.glError().c_str());
+        game.launch();
+        frame();
+        const double launchMs = ms(Clock::now() - t0);
+        const double firstFrameMb = peakMb();
+
+        // The loading screen runs 3.1 s before the title: measure two seconds of it.
+        game.frames(30);
+        measure("LoadingScreen");
+        reach("MainScreen", 8);  // the kitchen comes together, the play button rises
+        measure("MainScreen");
+        game.tap({514, 213});  // play
+        reach("LevelScreen", 3);
+        measure("LevelScreen");
+        game.tap({568, 320});  // level 1
+        visitLevel(1, /*fromLevelScreen=*/true);
+        const double levelOneMb = peakMb();
+        for (int level = 2; level <= LevelScreen::kLevels; ++level) visitLevel(level, false);
+        game.shutdown();
+        std::filesystem::remove_all(dir);
+
+        std::printf("%-22s %8s %9s %9s %7s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
+                    "allocs", "rss MB", "open ms");
+        for (const Row& r : rows_) {
+            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs, r.p95Ms,
+                        r.draws, r.allocations, r.residentMb);
+            if (r.openMs >= 0) std::printf(" %10.2f", r.openMs);
+            std::printf("\n");
+        }
+        for (const std::string& m : missing_) std::printf("%-22s not reached\n", m.c_str());
+        std::printf("launch to first frame     %.1f ms (goal <= 150)\n", launchMs);
+        std::printf("longest station opening   %.1f ms (goal <= 20)\n", longestOpening_);
+        std::printf("peak memory over level 1  %.1f MB (goal <= 150); %.1f MB of it at the first frame\n",
+                    levelOneMb, firstFrameMb);
+        return 0;
+    }
+
+private:
+    struct Row {
+        std::string name;
+        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0;
+    };
+
+    Frame frame() {
+        Frame f;
+        t_allocations = 0;
+        t_counting = true;
+        const double c0 = threadCpu();
+        const auto w0 = Clock::now();
+        game_->frame();
+        f.cpuMs = (threadCpu() - c0) * 1e3;
+        t_counting = false;
+        if (game_->renderer()) glFinish();
+        f.wallMs = ms(Clock::now() - w0);
+        f.allocations = t_allocations;
+        if (game_->renderer()) f.draws = game_->renderer()->drawCallsLastFrame();
+        return f;
+    }
+
+    // Runs frames until `name` runs with input on and no fade, then `settle` more
+    // seconds for its entrance. Returns the longest frame from the request of the scene
+    // to one second after it (its opening), or -1 when it never came. `before` is the
+    // count of scene requests before the one awaited.
+    double reach(const std::string& name, double settle, int before = -1) {
+        if (before < 0) before = game_->sceneChanges();
+        double longest = 0;
+        int sinceRequest = -1;
+        for (int i = 0; i < 60 * 20; ++i) {
+            const Frame f = frame();
+            if (sinceRequest < 0 && game_->sceneChanges() != before && game_->sceneName() == name) sinceRequest = 0;
+            if (sinceRequest >= 0) {
+                longest = std::max(longest, f.wallMs);
+                if (++sinceRequest > 60 && !e2d::director().isInTransition() &&
+                    e2d::director().events().isEnabled()) {
+                    game_->frames(int(settle * 60));
+                    return longest;
+                }
+            }
+        }
+        missing_.push_back(name);
+        return -1;
+    }
+
+    void measure(const std::string& name, double openMs = -1) {
+        std::vector<Frame> frames;
+        for (int i = 0; i < kMeasured; ++i) frames.push_back(frame());
+        Row r;
+        r.name = name;
+        r.openMs = openMs;
+        std::vector<double> walls;
+        for (const Frame& f : frames) {
+            r.cpuMs += f.cpuMs / kMeasured;
+            r.wallMs += f.wallMs / kMeasured;
+            r.draws += double(f.draws) / kMeasured;
+            r.allocations += double(f.allocations) / kMeasured;
+            walls.push_back(f.wallMs);
+        }
+        std::sort(walls.begin(), walls.end());
+        r.p95Ms = walls[std::size_t(kMeasured * 95 / 100)];
+        r.residentMb = residentMb();
+        rows_.push_back(r);
+    }
+
+    // A level's stations in order, each opened as the game opens it: the first from the
+    // level selection (with its fade), the others by the finished station's next button
+    // (FistLoad 2 through the loading screen).
+    void visitLevel(int level, bool fromLevelScreen) {
+        std::string station = LevelScreen::firstStation(level);
+        int before = game_->sceneChanges();
+        if (!fromLevelScreen) {
+            if (!makeScene(station))
+                return missing_.push_back(station + " (level " + std::to_string(level) + "): no such screen yet");
+            WhichLevel = level;
+            SubLevel = 0;
+            e2d::director().replaceScene(makeScene(station), 1);
+        }
+        for (int s = 0;; ++s) {
+            const std::string label = station + " (level " + std::to_string(level) + ")";
+            const double open = reach(station, 2, before);
+            if (open < 0) return;
+            longestOpening_ = std::max(longestOpening_, open);
+            measure(label, open);
+            const char* next = LoadingScreen::nextStation(level, s);
+            if (!next) return;
+            station = next;
+            FistLoad = 2;
+            before = game_->sceneChanges();
+            e2d::director().replaceScene(LoadingScreen::createScene(), 0);
+        }
+    }
+
+    bool gl_;
+    hdk::GameDriver* game_ = nullptr;
+    std::vector<Row> rows_;
+    std::vector<std::string> missing_;
+    double longestOpening_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool gl = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--no-gl") {
+            gl = false;
+        } else {
+            std::fprintf(stderr, "usage: bench_screens [--no-gl]\n");
+            return 2;
+        }
+    }
+    return Bench(gl).run();
+}
