@@ -169,6 +169,31 @@ TEST_F(SpritePixels, RenderTextureDrawsNodesWithChildrenInItsOwnCoordinatesAndKe
     EXPECT_TRUE(near(at(518 + 50, 270 + 50), kClear, 0)) << at(568, 320);
 }
 
+// Overlapping squares: the colour on top tells which was drawn last. Global z decides
+// first, and equal global z keeps the scene's drawing order, also across pictures.
+TEST_F(SpritePixels, GlobalZSortsStablyOverDrawingOrder) {
+    struct Square {
+        const char* file;
+        Rgba colour;
+        float globalZ;
+        float x;
+    };
+    // Left group: z 2, 0, 1 -> the first one wins. Right group: all z 3, drawn in order.
+    const Square squares[] = {{"a.png", kRed, 2, 200},   {"b.png", kGreen, 0, 210}, {"c.png", kBlue, 1, 220},
+                              {"d.png", kGreen, 3, 600}, {"e.png", kBlue, 3, 610},  {"f.png", kRed, 3, 620}};
+    for (const Square& q : squares) {
+        auto s = e2d::Sprite::create(picture(q.file, 40, 40, [&](int, int) { return q.colour; }));
+        s->setGlobalZOrder(q.globalZ);
+        s->setPosition(q.x, 300);
+        scene_->addChild(s);
+    }
+    run();
+    EXPECT_TRUE(near(at(210, 300), kRed, 0)) << at(210, 300);
+    EXPECT_TRUE(near(at(225, 300), kBlue, 0)) << at(225, 300);  // b and c only: c is above
+    EXPECT_TRUE(near(at(610, 300), kRed, 0)) << at(610, 300);
+    EXPECT_TRUE(near(at(595, 300), kBlue, 0)) << at(595, 300);  // d and e only: e came later
+}
+
 // A 100x40 picture whose red channel counts its columns, so a squeezed picture shows.
 struct BarCase {
     const char* name;

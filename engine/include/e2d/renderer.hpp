@@ -30,6 +30,7 @@ public:
 
     // The director brackets each frame: clear the window, then (after the scene has been
     // visited) sort, batch and draw everything queued onto the window's framebuffer.
+    // Clear colours are straight alpha (the renderer premultiplies them).
     virtual void beginFrame(Color4F clear) = 0;
     virtual void endFrame() = 0;
 
@@ -37,7 +38,8 @@ public:
     // keeps submission order, which is the scene graph's drawing order), batched by
     // texture and blend function. A null texture draws solid colour.
     virtual void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) = 0;
-    // Clipping to a world rectangle for what is queued between push and pop.
+    // Clipping to a world rectangle for what is queued between push and pop, wherever
+    // its global z sorts it; nested clips intersect.
     virtual void pushClip(float globalZ, const Rect& world) = 0;
     virtual void popClip(float globalZ) = 0;
 
