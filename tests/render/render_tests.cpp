@@ -194,6 +194,44 @@ TEST_F(SpritePixels, GlobalZSortsStablyOverDrawingOrder) {
     EXPECT_TRUE(near(at(595, 300), kBlue, 0)) << at(595, 300);  // d and e only: e came later
 }
 
+// A node that paints into a render texture while the frame is being drawn, inside a clip.
+class PaintsWhileDrawn : public e2d::Node {
+public:
+    e2d::RenderTexture* target = nullptr;
+    e2d::Node* brush = nullptr;
+    void draw(e2d::Renderer& r, const e2d::Affine&) override {
+        r.pushClip(0, e2d::Rect(0, 0, 10, 10));  // the frame's clip must not reach the texture
+        target->begin(e2d::Color4F{0, 0, 1, 1});
+        target->drawNode(*brush);
+        target->end();
+        r.popClip(0);
+    }
+};
+
+TEST_F(SpritePixels, RenderTextureFilledInTheMiddleOfAFrameLeavesTheFrameIntact) {
+    auto before = e2d::Sprite::create(picture("r.png", 20, 20, [](int, int) { return kRed; }));
+    before->setPosition(100, 100);
+    before->setGlobalZOrder(1);  // sorted after what comes later, so the frame is unsorted
+    scene_->addChild(before);
+    auto rt = e2d::RenderTexture::create(40, 40);
+    rt->setPosition(300, 100);
+    auto brush = e2d::Sprite::create(picture("g.png", 10, 10, [](int, int) { return kGreen; }));
+    brush->setPosition(20, 20);
+    auto painter = e2d::Ptr<PaintsWhileDrawn>(new PaintsWhileDrawn);
+    painter->target = rt.get();
+    painter->brush = brush.get();
+    scene_->addChild(painter);
+    scene_->addChild(rt);
+    auto after = e2d::Sprite::create(picture("b.png", 20, 20, [](int, int) { return kBlue; }));
+    after->setPosition(500, 100);
+    scene_->addChild(after);
+    run();
+    EXPECT_TRUE(near(at(100, 100), kRed, 0)) << at(100, 100);
+    EXPECT_TRUE(near(at(500, 100), kBlue, 0)) << at(500, 100);
+    EXPECT_TRUE(near(at(300, 100), kGreen, 0)) << at(300, 100);  // the brush, in the texture's middle
+    EXPECT_TRUE(near(at(285, 85), kBlue, 0)) << at(285, 85);     // the texture's clear colour
+}
+
 // A 100x40 picture whose red channel counts its columns, so a squeezed picture shows.
 struct BarCase {
     const char* name;
