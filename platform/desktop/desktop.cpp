@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -90,6 +91,9 @@ struct Window {
 bool openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
     // Our GLES2 calls go through libGLESv2, which follows an EGL context.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Mesa's threaded GL front end takes the driver's vertex work off the game's thread
+    // (the renderer never reads GL state back, so it never stalls); the user may override.
+    setenv("mesa_glthread", "true", 0);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::cerr << "hotdog: no display (" << SDL_GetError() << "); try --headless\n";
         return false;
