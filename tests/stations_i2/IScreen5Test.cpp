@@ -136,6 +136,8 @@ struct Drizzle {
     const char* nextHint;
 };
 
+void PrintTo(const Drizzle& d, std::ostream* out) { *out << d.name; }
+
 class Drizzles : public IScreen5Test, public ::testing::WithParamInterface<Drizzle> {};
 
 TEST_P(Drizzles, TheBarGrowsInStepWithTheBottlesZigzag) {
@@ -194,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(IScreen5, Drizzles,
                                                    {782, 369},
                                                    3,
                                                    "Tap To Eat"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // ---- letting go short of the hot dog -------------------------------------------------------
 
@@ -203,6 +205,8 @@ struct LetGo {
     Item item;
     const char* thumb;  // the picture it shows again (the plate keeps its own)
 };
+
+void PrintTo(const LetGo& c, std::ostream* out) { *out << c.name; }
 
 class ItemLetGo : public IScreen5Test, public ::testing::WithParamInterface<LetGo> {};
 
@@ -230,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(IScreen5, ItemLetGo,
                          ::testing::Values(LetGo{"mix", Item::Mix, "plate.png"},
                                            LetGo{"red", Item::Red, "Ketchup_Thumb.png"},
                                            LetGo{"yellow", Item::Yellow, "Mayonnaise_Thumb.png"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::PrintToStringParamName());
 
 // ---- eating ----------------------------------------------------------------------------------
 

@@ -102,6 +102,11 @@ struct Order {
     std::array<std::size_t, 3> buns, sausages;
 };
 
+void PrintTo(const Order& o, std::ostream* out) {
+    for (std::size_t i : o.buns) *out << 'b' << i;
+    for (std::size_t i : o.sausages) *out << 's' << i;
+}
+
 class BunAndSausageOrder : public IScrren4Test, public ::testing::WithParamInterface<Order> {};
 
 TEST_P(BunAndSausageOrder, UsedThumbnailsStayHiddenAndTheThirdHotDogFinishes) {
@@ -145,12 +150,7 @@ TEST_P(BunAndSausageOrder, UsedThumbnailsStayHiddenAndTheThirdHotDogFinishes) {
 INSTANTIATE_TEST_SUITE_P(IScrren4, BunAndSausageOrder,
                          ::testing::Values(Order{{0, 1, 2}, {0, 1, 2}}, Order{{2, 0, 1}, {1, 2, 0}},
                                            Order{{1, 2, 0}, {2, 0, 1}}),
-                         [](const auto& info) {
-                             std::string name;
-                             for (std::size_t i : info.param.buns) name += "b" + std::to_string(i);
-                             for (std::size_t i : info.param.sausages) name += "s" + std::to_string(i);
-                             return name;
-                         });
+                         ::testing::PrintToStringParamName());
 
 // ---- timing of one hot dog --------------------------------------------------------------
 
@@ -246,6 +246,8 @@ struct LetGo {
     Vec2 away;  // where it is let go, short of the serving plate
 };
 
+void PrintTo(const LetGo& c, std::ostream* out) { *out << c.what; }
+
 class BunOrSausageLetGo : public IScrren4Test, public ::testing::WithParamInterface<LetGo> {};
 
 TEST_P(BunOrSausageLetGo, FliesBackAndItsThumbnailReappears) {
@@ -277,6 +279,6 @@ INSTANTIATE_TEST_SUITE_P(IScrren4, BunOrSausageLetGo,
                          ::testing::Values(LetGo{"bun0", false, 0, {200, 520}}, LetGo{"bun2", false, 2, {300, 120}},
                                            LetGo{"sausage1", true, 1, {1000, 560}},
                                            LetGo{"sausage2", true, 2, {880, 120}}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         ::testing::PrintToStringParamName());
 
 }  // namespace
