@@ -168,6 +168,10 @@ private:
         }
         HintLabelCome(kClothHint);
         setStep(kToCloth);
+        // A quick delivery comes while the knife is still sliding out; that slide would
+        // carry on from the knife's new place and leave it off its mark for the next cut.
+        knife_->stopAllActions();
+        knife_->setVisible(false);
         knife_->setPosition(kKnifeAt);
         commonExitEffect(knife_, 1);
     }
