@@ -100,10 +100,6 @@ public:
             part->setVisible(false);
     }
 
-    // Read by tests.
-    bool eatMode() const { return eatMode_; }
-    int bites() const { return bites_; }
-
 private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Put Mix Vegtables In Bun"},

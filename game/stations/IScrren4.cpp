@@ -15,7 +15,7 @@ enum Step { kBun = 1, kSausage = 2 };
 constexpr Vec2 kServingAt{585, 282};
 constexpr Vec2 kBunAt{585, 301};
 constexpr Vec2 kSausageAt{593, 317};
-// The sausage of a miniature sits a little lower in its bun than the full-size one.
+// A miniature's sausage lies a little lower and further left in its bun than the full-size one.
 constexpr Vec2 kMiniSausageAt{585, 307};
 constexpr Vec2 kHandAt{386, 393};
 constexpr Rect kServingTarget{578, 325, 50, 50};
