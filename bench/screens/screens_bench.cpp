@@ -9,7 +9,6 @@
 // each station's opening, and the peak resident memory over the whole level-1 visit.
 #include <GLES2/gl2.h>
 #include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,12 +51,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMeasured = 120;  // frames per screen, two seconds
-
-double threadCpu() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
 
 double peakMb() {
     rusage ru{};
@@ -143,10 +136,8 @@ private:
         Frame f;
         t_allocations = 0;
         t_counting = true;
-        const double c0 = threadCpu();
         const auto w0 = Clock::now();
-        game_->frame();
-        f.cpuMs = (threadCpu() - c0) * 1e3;
+        f.cpuMs = game_->frame() * 1e3;
         t_counting = false;
         if (game_->renderer()) glFinish();
         f.wallMs = ms(Clock::now() - w0);

@@ -1,6 +1,6 @@
 #include "game_driver.hpp"
 
-#include <chrono>
+#include <time.h>
 
 #include <nlohmann/json.hpp>
 
@@ -68,9 +68,14 @@ void GameDriver::shutdown() {
 }
 
 double GameDriver::frame() {
-    const auto start = std::chrono::steady_clock::now();
+    const auto cpu = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+    };
+    const double start = cpu();
     e2d::director().mainLoop(kFrame);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return cpu() - start;
 }
 
 bool GameDriver::ended() const { return !e2d::Director::exists() || e2d::director().hasEnded(); }

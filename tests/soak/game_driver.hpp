@@ -32,7 +32,8 @@ public:
     void launch();
     void shutdown();
     bool running() const { return app_ != nullptr; }
-    // One frame; returns its wall time in seconds.
+    // One frame; returns the CPU time it took on this thread, in seconds (a busy machine
+    // stretches its wall time, not this).
     double frame();
     void frames(int n) {
         for (int i = 0; i < n && !ended(); ++i) frame();

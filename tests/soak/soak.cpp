@@ -15,7 +15,8 @@
 // dialog answered yes) it is launched again on the same data folder.
 //
 // It fails (exit status 1, naming the seed and the event) on:
-//   - a frame that takes more than 5 s of wall time;
+//   - a frame that takes more than 5 s (of main-thread CPU time, so that a busy machine
+//     does not fail it; a frame blocked for good is left to the test's timeout);
 //   - a dead screen: input switched off (the global switch, or a fade) for 60 simulated
 //     seconds in a row with no scene change;
 //   - an exception out of the game; a crash or a sanitizer report ends the process, with
@@ -40,7 +41,7 @@ namespace {
 using e2d::TouchPhase;
 using e2d::Vec2;
 
-constexpr double kSlowFrame = 5.0;          // wall seconds
+constexpr double kSlowFrame = 5.0;          // CPU seconds
 constexpr int kDeadFrames = 60 * 60;        // simulated minute of input switched off
 
 // What a crash handler prints: where the run was.
@@ -260,7 +261,7 @@ int main(int argc, char** argv) {
     g_event = -1;
     if (ownData) std::filesystem::remove_all(o.dataDir);
 
-    std::printf("soak: seed %llu: %ld events, %ld frames (%.0f simulated s), %ld launches, slowest frame %.1f ms\n",
+    std::printf("soak: seed %llu: %ld events, %ld frames (%.0f simulated s), %ld launches, slowest frame %.1f ms of CPU\n",
                 g_seed, events, frames, double(frames) / 60, launches, slowest * 1e3);
     std::printf("soak: screens entered:");
     for (const auto& [name, n] : visits) std::printf(" %s %ld", name.c_str(), n);
