@@ -70,7 +70,7 @@ public:
 
 private:
     const HintTable& hints() const override {
-        static const HintTable table{{0, "Turn On The Stove"}, {1, "Add Oil"},     {2, "Add Red Capiscum"},
+        static const HintTable table{{0, "Turn On The Stove"}, {1, "Add Oil"},      {2, "Add Red Capiscum"},
                                      {3, "Add Onion"},         {4, "Add Capsicum"}, {5, "Mix It Well"},
                                      {6, "Add Salt"},          {7, "Mix It Well"},  {8, "Turn Off The Stove"}};
         return table;

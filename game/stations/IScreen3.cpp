@@ -45,7 +45,8 @@ private:
     void create_playarea() override {
         createSprite(this, "Cloth.png", {585, 282}, 10, 1, 1);
         createSprite(this, "plate.png", {972, 304}, 5, 1, 1);
-        for (std::size_t i = 0; i < kWholeAt.size(); ++i) whole_[i] = createSprite(this, "Braed_Thumb.png", kWholeAt[i], 5, 1, 1);
+        for (std::size_t i = 0; i < kWholeAt.size(); ++i)
+            whole_[i] = createSprite(this, "Braed_Thumb.png", kWholeAt[i], 5, 1, 1);
         bun_ = createSprite(this, "MainBun_1.png", kOnCloth, 10, 1, 1);
         bun_->setVisible(false);
         knife_ = createSprite(this, "ani_item_dao_1.png", kKnifeAt, 10, 1, 1);

@@ -182,9 +182,9 @@ TEST_F(IScreen1Test, TheKnobIsInertBetweenTheTwoTapsAndTheSecondOneFinishes) {
     EXPECT_FLOAT_EQ(knob_->rotation(), 90);
     EXPECT_EQ(station().step(), 7);
     wait(1.5);
-    EXPECT_EQ(hints(), (std::vector<std::string>{"Turn On The Stove", "Add Oil", "Add Red Capiscum", "Add Onion",
-                                                 "Add Capsicum", "Mix It Well", "Add Salt", "Mix It Well",
-                                                 "Turn Off The Stove", "Good Job"}));
+    EXPECT_EQ(hints(),
+              (std::vector<std::string>{"Turn On The Stove", "Add Oil", "Add Red Capiscum", "Add Onion", "Add Capsicum",
+                                        "Mix It Well", "Add Salt", "Mix It Well", "Turn Off The Stove", "Good Job"}));
 }
 
 TEST_F(IScreen1Test, AfterTheStoveIsOffNoTouchChangesAnything) {
@@ -254,8 +254,7 @@ TEST_P(DroppedShort, GoesBackToItsPlaceInHalfASecondAndTheStepStays) {
 
 INSTANTIATE_TEST_SUITE_P(IScreen1, DroppedShort,
                          ::testing::Values(ShortDrop{1, "oil_bottle1.png", kBottleAt},
-                                           ShortDrop{2, "USedBowl.png", kShelfAt},
-                                           ShortDrop{6, "salt.png", kShelfAt}));
+                                           ShortDrop{2, "USedBowl.png", kShelfAt}, ShortDrop{6, "salt.png", kShelfAt}));
 
 // ---- stirring -------------------------------------------------------------------------------
 
