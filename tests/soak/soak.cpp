@@ -6,7 +6,7 @@
 //   taps 50   (70 % on a visible button or sprite of the current screen, buttons three
 //              times as likely as sprites; the rest anywhere)
 //   drags 15  (from a target to a random point or another target, 2..12 moves over
-//              0.05..0.5 s)
+//              0.05..0.5 s; one in twenty ends cancelled)
 //   waits 16  (1..10 frames mostly, sometimes up to 4 s)
 //   back key 5, background/foreground pair 3 (0..60 frames apart)
 //   host callbacks 11: VideoDone 2, VideoFail 2, Pause/Resume pair 2, ScaleMyView 2,
@@ -21,7 +21,8 @@
 //     seconds in a row with no scene change;
 //   - an exception out of the game; a crash or a sanitizer report ends the process, with
 //     the seed and event printed first.
-// A run is a pure function of SEED and EVENTS: the same arguments replay it exactly.
+// A run is a pure function of SEED and EVENTS: the same arguments replay it exactly, and
+// `hdk_soak SEED K+1` stops right after event K.
 #include <unistd.h>
 
 #include <csignal>
@@ -159,8 +160,8 @@ private:
             ++frames_;
             if (t > slowest_) slowest_ = t;
             if (t > kSlowFrame) error_ = "a frame took " + std::to_string(t) + " s on " + game_.sceneName();
-            const e2d::Director& d = e2d::director();
-            const bool dead = !const_cast<e2d::Director&>(d).events().isEnabled() || d.isInTransition();
+            e2d::Director& d = e2d::director();
+            const bool dead = !d.events().isEnabled() || d.isInTransition();
             if (game_.sceneChanges() != lastChanges_ || !dead) {
                 deadFrames_ = 0;
                 lastChanges_ = game_.sceneChanges();
