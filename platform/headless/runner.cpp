@@ -99,8 +99,10 @@ public:
         }
         e2d::Director& d = e2d::director();
         if (!d.view()) d.setView(d.makeDefaultView());
-        for (const script::Line& line : script.lines) {
+        for (std::size_t i = 0; i < script.lines.size(); ++i) {
             if (d.hasEnded()) break;
+            const script::Line& line = script.lines[i];
+            drawLastFrame_ = shotBeforeNextFrame(script, i + 1);
             std::visit([&](const auto& c) { execute(line.number, c); }, line.command);
         }
         app_.reset();
@@ -136,12 +138,32 @@ private:
         if (renderer_) d.setRenderer(renderer_.get());
     }
 
-    void frame() {
-        ++frames_;  // events of this frame carry its end time
-        e2d::director().mainLoop(kFrame);
+    // Drawing is the costly part of a software-rendered frame and changes nothing in the
+    // game, so only the frames a `shot` will show are drawn.
+    static int framesOf(const script::Command& c) {
+        if (const auto* w = std::get_if<script::Wait>(&c)) return w->frames;
+        if (const auto* g = std::get_if<script::Drag>(&c)) return g->frames;
+        return 0;
     }
-    void advance(int n) {
-        for (int i = 0; i < n && !e2d::director().hasEnded(); ++i) frame();
+    static bool shotBeforeNextFrame(const script::Script& script, std::size_t from) {
+        for (std::size_t j = from; j < script.lines.size(); ++j) {
+            const script::Command& c = script.lines[j].command;
+            if (std::holds_alternative<script::Shot>(c)) return true;
+            if (framesOf(c) > 0) return false;
+        }
+        return false;
+    }
+
+    void frame(bool draw) {
+        ++frames_;  // events of this frame carry its end time
+        e2d::Director& d = e2d::director();
+        d.setFrameDrawing(draw);
+        d.mainLoop(kFrame);
+        if (draw) drawn_ = true;
+    }
+    // `last` marks the command's final frame.
+    void advance(int n, bool last = true) {
+        for (int i = 0; i < n && !e2d::director().hasEnded(); ++i) frame(drawLastFrame_ && last && i == n - 1);
     }
 
     e2d::Vec2 toView(e2d::Vec2 design) const { return e2d::director().view()->toView(design); }
@@ -170,7 +192,7 @@ private:
         int done = 0;
         for (int k = 1; k <= g.moves; ++k) {
             const int due = int((std::int64_t(k) * g.frames * 2 + g.moves) / (2 * std::int64_t(g.moves)));
-            advance(due - done);
+            advance(due - done, k == g.moves);
             done = due;
             if (e2d::director().hasEnded()) return;
             const float f = float(k) / float(g.moves);
@@ -209,7 +231,7 @@ private:
     void execute(int line, const script::Shot& s) {
         const std::string path = o_.shots + "/" + s.file;
         std::string error = glError_;
-        if (gl_ && frames_ == 0)
+        if (gl_ && !drawn_)
             std::cerr << "hotdog: line " << line << ": shot " << s.file
                       << " at t = 0: no frame drawn yet, the picture is black\n";
         if (gl_ && gl_->writePng(path, error)) return;
@@ -225,6 +247,8 @@ private:
     const Options& o_;
     const GameEntry& game_;
     std::uint64_t frames_ = 0;
+    bool drawLastFrame_ = false;  // the current command's last frame is shown by a shot
+    bool drawn_ = false;
     JsonLinesTrace trace_;
     // The picture of what the last frame drew; none without an EGL display.
     std::unique_ptr<egl::HeadlessGl> gl_;

@@ -137,6 +137,9 @@ public:
     // without EGL: then nothing is drawn and everything else runs the same).
     void setRenderer(Renderer* r) { renderer_ = r; }
     Renderer* renderer() const { return renderer_; }
+    // Whether mainLoop draws the frame (default on). Off, the renderer stays attached for
+    // render textures, which draw at once; a headless run only draws the frames it shows.
+    void setFrameDrawing(bool on) { frameDrawing_ = on; }
 
 private:
     friend class Node;
@@ -155,6 +158,7 @@ private:
     std::unique_ptr<TextureCache> textures_;
     EventDispatcher events_;
     Renderer* renderer_ = nullptr;
+    bool frameDrawing_ = true;
     Ptr<Scene> running_;
     Ptr<Scene> outgoing_;  // the old scene during a fade
     double fadeDuration_ = 0, fadeElapsed_ = 0;

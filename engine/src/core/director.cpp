@@ -211,7 +211,7 @@ void Director::mainLoop(double dt) {
 }
 
 void Director::drawFrame() {
-    if (!renderer_) return;
+    if (!renderer_ || !frameDrawing_) return;
     renderer_->beginFrame(Color4F{0, 0, 0, 1});
     float black = 0;
     Scene* shown = running_.get();
