@@ -7,6 +7,7 @@
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
 #include "screens/SettingPenal.hpp"
+#include "stations/Sauces.hpp"
 #include "stations/StationScreen.hpp"
 
 using namespace e2d;
@@ -25,22 +26,7 @@ constexpr Rect kBiteZone{374, 239, 310, 100};
 constexpr int kBitesToFinish = 8;
 constexpr float kOnPlateScale = 0.8f;
 
-struct PathPoint {
-    Vec2 to;
-    float seconds;
-};
-
-// A sauce: its thumbnail, the bottle it becomes while held, its bar picture, and the
-// zigzag that lays it along the hot dog (the first point is reached while tipping, the
-// rest take exactly as long as the bar grows).
-struct Sauce {
-    const char* thumb;
-    const char* bottle;
-    const char* bar;
-    float barSeconds;
-    std::vector<PathPoint> path;
-};
-
+// This hot dog lies higher than the others, so its sauces have paths of their own.
 const std::array<Sauce, 2>& sauces() {
     static const std::array<Sauce, 2> table{{
         {"Ketchup_Thumb.png",
@@ -118,15 +104,7 @@ private:
         mixInBun_->setVisible(false);
         bunTop_ = createSprite(this, "IScreen_Bread_up.png", kBunAt, 10, kOnPlateScale, kOnPlateScale);
         // The sauce bars are drawn over the bun top, uncovered from left to right.
-        for (std::size_t i = 0; i < sauces().size(); ++i) {
-            auto bar = ProgressTimer::create(Sprite::create(sauces()[i].bar));
-            bar->setMidpoint({0, 0});
-            bar->setBarChangeRate({1, 0});
-            bar->setPercentage(0);
-            bar->setPosition(kOnBunTop);
-            bunTop_->addChild(bar, 50);
-            bars_[i] = bar.get();
-        }
+        for (std::size_t i = 0; i < sauces().size(); ++i) bars_[i] = addSauceBar(bunTop_, sauces()[i], kOnBunTop, 50);
         for (std::size_t i = 0; i < sauces().size(); ++i) {
             items_[i] = createSprite(this, sauces()[i].thumb, kSauceItemAt, 10, 1, 1);
             commonExitEffect(items_[i], 2);
@@ -162,7 +140,7 @@ private:
         setDragging(false);
         TouchOff();
         if (step() != kYellow) showSetting();
-        if (isSauceStep()) drizzle(it, std::size_t(step() - 1));
+        if (isSauceStep()) pourSauce(it, std::size_t(step() - 1));
         else tipMix(it);
     }
 
@@ -182,8 +160,6 @@ private:
         if (Setting) Setting->ShowSetting();
     }
 
-    ActionPtr goHome() const { return spawn(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f)); }
-
     // The plate tips over the bun, the mix slides off it into the bun, and the plate goes
     // back and away; the red sauce is offered a second later.
     void tipMix(Sprite* plate) {
@@ -200,21 +176,8 @@ private:
                              })));
     }
 
-    void drizzle(Sprite* bottle, std::size_t which) {
-        const Sauce& sauce = sauces()[which];
-        ProgressTimer* bar = bars_[which];
-        std::vector<ActionPtr> steps;
-        steps.push_back(spawn(moveTo(0.5f, sauce.path.front().to), rotateTo(0.5f, -120)));
-        steps.push_back(call([bar, &sauce] { bar->runAction(progressTo(sauce.barSeconds, 100)); }));
-        for (std::size_t i = 1; i < sauce.path.size(); ++i)
-            steps.push_back(moveTo(sauce.path[i].seconds, sauce.path[i].to));
-        steps.push_back(goHome());
-        steps.push_back(call([bottle, &sauce] {
-            commonExitWithEffect(bottle, 2);
-            bottle->setTexture(sauce.thumb);
-        }));
-        steps.push_back(delay(0.5f));
-        steps.push_back(call([this, which] {
+    void pourSauce(Sprite* bottle, std::size_t which) {
+        bottle->runAction(drizzle(sauces()[which], bottle, bars_[which], goHome(), [this, which] {
             if (which == 0) {
                 offer(kYellow, 3);
                 return;
@@ -224,7 +187,6 @@ private:
             HintLabelCome(4);
             TouchOn();
         }));
-        bottle->runAction(seq(std::move(steps)));
     }
 
     // The next sauce bottle slides in from the left.

@@ -9,6 +9,7 @@
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
 #include "screens/SettingPenal.hpp"
+#include "stations/Sauces.hpp"
 #include "stations/StationScreen.hpp"
 
 using namespace e2d;
@@ -61,36 +62,6 @@ std::string numbered(const char* format, int n) {
     char buf[64];
     std::snprintf(buf, sizeof buf, format, n);
     return buf;
-}
-
-// One straight move of a sauce bottle's zigzag.
-struct PathPoint {
-    Vec2 to;
-    float seconds;
-};
-
-// A sauce: its thumbnail, the bottle it becomes while held, its bar picture, and the
-// zigzag that lays it along the hot dog (the first point is reached while tipping).
-struct Sauce {
-    const char* thumb;
-    const char* bottle;
-    const char* bar;
-    float barSeconds;
-    std::vector<PathPoint> path;
-};
-
-const std::array<Sauce, 2>& sauces() {
-    static const std::array<Sauce, 2> table{{
-        {"Ketchup_Thumb.png", "Ketchup.png", "Ketchup_sauce.png", 6.0f,
-         {{{537, 348}, 0.5f}, {{561, 399}, 0.5f}, {{580, 342}, 0.5f}, {{615, 401}, 0.5f}, {{625, 340}, 0.5f},
-          {{659, 404}, 0.5f}, {{669, 343}, 0.5f}, {{705, 400}, 0.5f}, {{711, 342}, 0.0f}, {{739, 396}, 0.5f},
-          {{756, 346}, 0.5f}, {{786, 399}, 0.5f}, {{795, 349}, 0.5f}, {{814, 393}, 0.5f}}},
-        {"Mayonnaise_Thumb.png", "Mayonnaise.png", "Mayonnaise_sauce.png", 6.5f,
-         {{{540, 395}, 0.5f}, {{563, 348}, 0.5f}, {{578, 399}, 0.5f}, {{612, 342}, 0.5f}, {{626, 402}, 0.5f},
-          {{657, 344}, 0.5f}, {{667, 399}, 0.5f}, {{704, 340}, 0.5f}, {{711, 400}, 0.5f}, {{736, 342}, 0.5f},
-          {{753, 399}, 0.5f}, {{786, 341}, 0.5f}, {{794, 393}, 0.5f}, {{810, 350}, 0.5f}}},
-    }};
-    return table;
 }
 
 }  // namespace
@@ -170,17 +141,9 @@ private:
         bread_ = createSprite(base_, "MainHotDogBread.png", {162, 100}, 8, 1, 1);
         bunTop_ = createSprite(base_, "MainBun_2.png", {156, 114}, 9, 1, 1);
         finish_ = createSprite(this, "btn_done.png", {1076, 573}, 2, 0, 0);
-        for (std::size_t i = 0; i < sauces().size(); ++i) {
-            auto bar = ProgressTimer::create(Sprite::create(sauces()[i].bar));
-            bar->setMidpoint({0, 0});
-            bar->setBarChangeRate({1, 0});
-            bar->setPercentage(0);
-            bar->setPosition(kOnBun);
-            base_->addChild(bar, 50);
-            bars_[i] = bar.get();
-        }
-        for (std::size_t i = 0; i < sauces().size(); ++i) {
-            items_[i] = createSprite(this, sauces()[i].thumb, kItemAt, 10, 1, 1);
+        for (std::size_t i = 0; i < centreSauces().size(); ++i) bars_[i] = addSauceBar(base_, centreSauces()[i], kOnBun, 50);
+        for (std::size_t i = 0; i < centreSauces().size(); ++i) {
+            items_[i] = createSprite(this, centreSauces()[i].thumb, kItemAt, 10, 1, 1);
             commonExitEffect(items_[i], 2);
         }
         // Playable from the first frame: no opening pause, the first hint at once.
@@ -293,7 +256,7 @@ private:
         Sprite* it = item();
         if (!it || !hits(it)) return;
         pickUp(it);
-        it->setTexture(sauces()[std::size_t(step() - 1)].bottle);
+        it->setTexture(centreSauces()[std::size_t(step() - 1)].bottle);
     }
 
     void onTouchMoved() override {
@@ -311,29 +274,14 @@ private:
         if (!isDragging() || !it) return;
         setDragging(false);
         Touch_Method(0.5f);
-        const char* thumb = sauces()[std::size_t(step() - 1)].thumb;
+        const char* thumb = centreSauces()[std::size_t(step() - 1)].thumb;
         it->runAction(seq(goHome(), call([it, thumb] { it->setTexture(thumb); })));
     }
 
-    ActionPtr goHome() const {
-        return spawn(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f));
-    }
 
     void applySauce(Sprite* bottle, std::size_t which) {
-        const Sauce& sauce = sauces()[which];
-        ProgressTimer* bar = bars_[which];
-        std::vector<ActionPtr> steps;
-        steps.push_back(spawn(moveTo(0.5f, sauce.path.front().to), rotateTo(0.5f, -120)));
-        steps.push_back(call([bar, &sauce] { bar->runAction(progressFromTo(sauce.barSeconds, 0, 100)); }));
-        for (std::size_t i = 1; i < sauce.path.size(); ++i) steps.push_back(moveTo(sauce.path[i].seconds, sauce.path[i].to));
-        steps.push_back(goHome());
-        steps.push_back(call([bottle, &sauce] {
-            commonExitWithEffect(bottle, 2);
-            bottle->setTexture(sauce.thumb);
-        }));
-        steps.push_back(delay(0.5f));
-        steps.push_back(call([this, which] { which == 0 ? beginYellow() : beginEating(); }));
-        bottle->runAction(seq(std::move(steps)));
+        bottle->runAction(drizzle(centreSauces()[which], bottle, bars_[which], goHome(),
+                                  [this, which] { which == 0 ? beginYellow() : beginEating(); }));
     }
 
     void beginYellow() {

@@ -146,6 +146,10 @@ void StationScreen::dropBack(Node* n, std::function<void()> restore) {
                      })));
 }
 
+ActionPtr StationScreen::goHome() const {
+    return spawn(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f));
+}
+
 void StationScreen::land(Node* n, Vec2 rest, float height, std::function<void()> next, float seconds) {
     n->runAction(seq(jumpTo(seconds, rest, height, 1), call([next] {
                          if (next) next();

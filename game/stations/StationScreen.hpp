@@ -68,6 +68,8 @@ protected:
     void pickUp(e2d::Node* n, bool tapSound = true);
     void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
     void dropBack(e2d::Node* n, std::function<void()> restore = {});
+    // Turns upright while it makes the eased jump back to the saved position (0.5 s).
+    e2d::ActionPtr goHome() const;
     // Lands a dragged sprite on its resting place and runs `next` after the jump.
     void land(e2d::Node* n, e2d::Vec2 rest, float height, std::function<void()> next, float seconds = 0.5f);
 
