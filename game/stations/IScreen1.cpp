@@ -114,9 +114,7 @@ private:
         saltShower_->stopSystem();
 
         // The hand made last, as in every station; this one starts at once with touches on.
-        handIndicator_ = createSprite(this, "round_indication.png", {303, 395}, 10, 1, 1);
-        handIndicator_->runAction(repeatForever(rotateBy(1.5f, 360)));
-        handIndicator_->setVisible(false);
+        makeHandIndicator({303, 395});
         HintLabelCome(kStoveOn);
     }
 

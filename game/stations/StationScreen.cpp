@@ -78,11 +78,13 @@ void StationScreen::usualStart(int firstStep, int firstHint, std::optional<Vec2>
                       HintLabelCome(firstHint);
                       if (thenAlso) thenAlso();
                   })));
-    if (handAt) {
-        handIndicator_ = createSprite(this, "round_indication.png", *handAt, 10, 1, 1);
-        handIndicator_->runAction(repeatForever(rotateBy(1.5f, 360)));
-        handIndicator_->setVisible(false);
-    }
+    if (handAt) makeHandIndicator(*handAt);
+}
+
+void StationScreen::makeHandIndicator(Vec2 at) {
+    handIndicator_ = createSprite(this, "round_indication.png", at, 10, 1, 1);
+    handIndicator_->runAction(repeatForever(rotateBy(1.5f, 360)));
+    handIndicator_->setVisible(false);
 }
 
 void StationScreen::HintLabelCome(int n) {

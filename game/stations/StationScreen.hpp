@@ -57,6 +57,9 @@ protected:
     void usualStart(int firstStep, int firstHint, std::optional<e2d::Vec2> handAt = std::nullopt,
                     std::function<void()> thenAlso = {});
 
+    // The turning hand indicator that shows where to stir, made hidden.
+    void makeHandIndicator(e2d::Vec2 at);
+
     // ---- shared rules -----------------------------------------------------------------
     bool hits(const e2d::Node* n) const { return n && n->boundingBox().contains(touchPoint_); }
     // Touch point in the space of `n`'s children (for sprites placed on a parent sprite).
