@@ -328,6 +328,32 @@ TEST_F(SpritePixels, ClipKeepsContentInsideItsBoxEvenWhenSortedAbove) {
         EXPECT_TRUE(near(at(int(p.x), int(p.y)), want, 0)) << "(" << p.x << "," << p.y << "): " << at(int(p.x), int(p.y));
 }
 
+// With frame drawing off the window keeps the frame drawn last while time runs, render
+// textures still fill at once, and drawFrame() shows the scene as it stands.
+TEST_F(SpritePixels, FramesOffLeaveTheWindowUntilDrawnWhileRenderTexturesStillFill) {
+    scene_->addChild(fill("white.png", {255, 255, 255, 255}));
+    auto rt = e2d::RenderTexture::create(64, 48);
+    rt->setAnchorPoint({0, 0});
+    rt->setPosition(500, 300);
+    scene_->addChild(rt, 1);
+    run();
+    ASSERT_TRUE(near(at(520, 320), {255, 255, 255, 255}, 0)) << at(520, 320);
+
+    e2d::director().setFrameDrawing(false);
+    auto red = fill("red.png", kRed);
+    scene_->addChild(red);
+    rt->begin(e2d::Color4F{0, 1, 0, 1});
+    rt->end();
+    frame();
+    EXPECT_TRUE(near(at(10, 10), {255, 255, 255, 255}, 0)) << "a frame was drawn: " << at(10, 10);
+    EXPECT_TRUE(near(at(520, 320), {255, 255, 255, 255}, 0)) << at(520, 320);
+
+    e2d::director().drawFrame();
+    pixels_ = renderer_->readPixels();
+    EXPECT_TRUE(near(at(10, 10), kRed, 0)) << at(10, 10);
+    EXPECT_TRUE(near(at(520, 320), kGreen, 0)) << "the render texture was not filled: " << at(520, 320);
+}
+
 // A one-second fade from a white screen to a red one: darkening the old scene, black
 // at the midpoint, then brightening the new one.
 TEST_F(SpritePixels, FadeGoesThroughBlackAtItsMidpoint) {

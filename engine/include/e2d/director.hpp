@@ -140,6 +140,9 @@ public:
     // Whether mainLoop draws the frame (default on). Off, the renderer stays attached for
     // render textures, which draw at once; a headless run only draws the frames it shows.
     void setFrameDrawing(bool on) { frameDrawing_ = on; }
+    // Draws the running scene (or the fade) as it stands, without running a frame: for
+    // callers that keep frame drawing off and want one picture.
+    void drawFrame();
 
 private:
     friend class Node;
@@ -149,7 +152,6 @@ private:
     struct Pending { Ptr<Scene> scene; float fade; };
     void startNextScene();
     void finishTransition();
-    void drawFrame();
     void endWalk();
 
     Services services_;

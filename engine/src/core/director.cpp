@@ -207,11 +207,11 @@ void Director::mainLoop(double dt) {
             if (fadeElapsed_ >= fadeDuration_ - kEpsilon) finishTransition();
         }
     }
-    drawFrame();
+    if (frameDrawing_) drawFrame();
 }
 
 void Director::drawFrame() {
-    if (!renderer_ || !frameDrawing_) return;
+    if (!renderer_) return;
     renderer_->beginFrame(Color4F{0, 0, 0, 1});
     float black = 0;
     Scene* shown = running_.get();
