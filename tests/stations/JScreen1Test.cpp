@@ -2,7 +2,7 @@
 #include <array>
 #include <functional>
 
-#include "Fingers.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -25,10 +25,10 @@ const char* batterAt(int stirs) {
     return "bowl0_flour.png";
 }
 
-class JScreen1Test : public Level1Test {
+class JScreen1Test : public StationTest {
 protected:
     void SetUp() override {
-        Level1Test::SetUp();
+        StationTest::SetUp();
         open("JScreen1");
         flour_ = need("bowl0_flour.png", kBowlAt);
         for (const char* p : {"bowl_egg.png", "HS2_pan_salt.png", "beans_bowl1.png", "J_bowl_water.png"})
@@ -117,7 +117,7 @@ TEST_F(JScreen1Test, LettingGoOfTheSpoonStopsItsLoopAndHidesTheHand) {
     down(kShelf);
     ASSERT_EQ(effects("SpoomMix.mp3"), 1);
     auto loop = events("effect", {{"file", "SpoomMix.mp3"}}).back();
-    EXPECT_EQ(loop["loop"], true);
+    EXPECT_EQ(loop.fields["loop"], true);
     EXPECT_TRUE(hand_->isVisible());
     wait(kFrame);
     move(kBesideBowl);  // not a stir: the hand stays
@@ -129,16 +129,16 @@ TEST_F(JScreen1Test, LettingGoOfTheSpoonStopsItsLoopAndHidesTheHand) {
     EXPECT_EQ(count("effect-stop"), 0);
     EXPECT_TRUE(station().isDragging());
     up(kStirAt[0]);
-    EXPECT_EQ(count("effect-stop", {{"id", loop["id"]}}), 1);
+    EXPECT_EQ(count("effect-stop", {{"id", loop.fields["id"]}}), 1);
 
     wait(0.6);
     down(kShelf);
     EXPECT_TRUE(hand_->isVisible());
     auto again = events("effect", {{"file", "SpoomMix.mp3"}}).back();
-    EXPECT_NE(again["id"], loop["id"]);
+    EXPECT_NE(again.fields["id"], loop.fields["id"]);
     wait(kFrame);
     up(kBesideBowl);  // let go at once: the loop stops, the hand goes, the spoon goes back
-    EXPECT_EQ(count("effect-stop", {{"id", again["id"]}}), 1);
+    EXPECT_EQ(count("effect-stop", {{"id", again.fields["id"]}}), 1);
     EXPECT_FALSE(hand_->isVisible());
     wait(0.6);
     expectAt(spoon_, kShelf);

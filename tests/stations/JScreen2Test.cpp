@@ -1,7 +1,7 @@
 // Frying the tortilla: the knob, the oil, three tortillas, the knob again.
 #include <functional>
 
-#include "Fingers.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -13,10 +13,10 @@ constexpr Vec2 kSpoon{853, 419};
 constexpr Vec2 kSpatula{875, 271};
 constexpr Vec2 kPan{390, 480};
 
-class JScreen2Test : public Level1Test {
+class JScreen2Test : public StationTest {
 protected:
     void SetUp() override {
-        Level1Test::SetUp();
+        StationTest::SetUp();
         open("JScreen2");
         knob_ = need("OFF.png", kKnob);
         flame_ = need("fire1.png", {317, 374});

@@ -1,7 +1,7 @@
 // Cooking the sausage: three raw sausages in any order fill the left plate in its order.
 #include <array>
 
-#include "Fingers.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -15,10 +15,10 @@ constexpr Vec2 kOnStove{593, 317};
 constexpr Vec2 kStoveDrop{600, 350};
 constexpr Vec2 kPlateDrop{230, 350};
 
-class JScreen3Test : public Level1Test {
+class JScreen3Test : public StationTest {
 protected:
     void SetUp() override {
-        Level1Test::SetUp();
+        StationTest::SetUp();
         open("JScreen3");
         for (std::size_t i = 0; i < 3; ++i) {
             raw_[i] = need("sausage1.png", kRawAt[i]);

@@ -1,7 +1,7 @@
 // Rolling the sausage: tortilla, sausage, three taps, serve; three hot dogs.
 #include <array>
 
-#include "Fingers.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -14,10 +14,10 @@ constexpr std::array<Vec2, 3> kSausageAt{Vec2{955, 390}, Vec2{957, 335}, Vec2{96
 // Where the served hot dogs lie on the serving plate (in its own space), in serving order.
 constexpr std::array<Vec2, 3> kServedAt{Vec2{147, 212}, Vec2{135, 148}, Vec2{142, 83}};
 
-class JScreen4Test : public Level1Test {
+class JScreen4Test : public StationTest {
 protected:
     void SetUp() override {
-        Level1Test::SetUp();
+        StationTest::SetUp();
         open("JScreen4");
         filling_ = need("Roll_sausage.png", kRollAt);
         tortilla_ = need("UserMain_Roll_0.png", kRollAt);

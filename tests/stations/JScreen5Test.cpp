@@ -1,7 +1,7 @@
 // Toppings and eating: four drops onto the hot dog, then bites into its snapshot.
 #include <vector>
 
-#include "Fingers.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -16,10 +16,10 @@ struct Bite {
     bool fresh;    // on a part of the hot dog not bitten yet: the picture must change there
 };
 
-class JScreen5Test : public Level1Test {
+class JScreen5Test : public StationTest {
 protected:
     void SetUp() override {
-        Level1Test::SetUp();
+        StationTest::SetUp();
         open("JScreen5");
         wait(2.4);  // the red sauce has slid in
     }

@@ -2,7 +2,7 @@
 // batter station (JScreen1): touch gating, hint labels, other fingers, the log line.
 #include <array>
 
-#include "Fingers.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -13,10 +13,10 @@ constexpr Vec2 kRaw0At{967, 358};
 constexpr Vec2 kRaw1{975, 325};
 constexpr Vec2 kRaw1At{975, 325};
 
-class SkeletonTest : public Level1Test {
+class SkeletonTest : public StationTest {
 protected:
     void SetUp() override {
-        Level1Test::SetUp();
+        StationTest::SetUp();
         open("JScreen3");
         raw0_ = need("sausage1.png", kRaw0At);
         raw1_ = need("sausage1.png", kRaw1At);

@@ -2,7 +2,7 @@
 // and onto the left plate.
 #include <array>
 
-#include "QuietStation.hpp"
+#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
 
@@ -20,18 +20,11 @@ constexpr Vec2 kClothDrop{620, 330};
 constexpr Vec2 kPlateDrop{240, 364};
 // Inside the knife but right of its centre, so that a pull has some way to go.
 constexpr Vec2 kKnifeHandle{900, 171};
-constexpr double kFrame = 1.0 / 60;
 
-void expectAt(const Node* n, Vec2 p) {
-    Vec2 at = n->parent()->convertToWorldSpace(n->position());
-    EXPECT_NEAR(at.x, p.x, 0.01);
-    EXPECT_NEAR(at.y, p.y, 0.01);
-}
-
-class IScreen3Test : public QuietStationTest {
+class IScreen3Test : public StationTest {
 protected:
     void SetUp() override {
-        QuietStationTest::SetUp();
+        StationTest::SetUp();
         open("IScreen3");
         for (std::size_t i = 0; i < 2; ++i) {
             whole_[i] = sprite("Braed_Thumb.png", kWhole[i]);
@@ -274,7 +267,7 @@ TEST_F(IScreen3Test, AfterTheSecondBunNothingAnswersAndTheNextButtonPulses) {
     EXPECT_EQ(station().step(), 2);
     EXPECT_FALSE(bun_->isVisible());
     EXPECT_EQ(events("effect", {{"file", "cheer.mp3"}}).size(), 1u);
-    snap("IScreen3_done.png");
+    shot("IScreen3_done.png");
 }
 
 }  // namespace

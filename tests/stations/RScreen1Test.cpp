@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "StationFixture.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 using nlohmann::json;
@@ -16,7 +16,6 @@ constexpr Vec2 kOnStove{593, 317};
 // Touch points from which the held bun overlaps the stove's and the plate's targets.
 constexpr Vec2 kStoveDrop{593, 350};
 constexpr Vec2 kPlateDrop{300, 330};
-constexpr double kFrame = 1.0 / 60;
 constexpr double kLandOnStove = 1.0;
 constexpr double kGrilling = 7.0;
 
@@ -206,7 +205,7 @@ TEST_P(DeliveryOrder, FillsTheLeftPlateInOrderAndTheThirdFinishesOnce) {
     EXPECT_EQ(station().step(), 2);
     auto bursts = events("particle", {{"file", "New_Event_Complete.plist"}});
     ASSERT_EQ(bursts.size(), 2u);
-    for (const json& b : bursts) EXPECT_EQ(Vec2(b["x"].get<float>(), b["y"].get<float>()), Vec2(181, 311));
+    for (const TraceEvent& b : bursts) EXPECT_EQ(Vec2(b.fields["x"].get<float>(), b.fields["y"].get<float>()), Vec2(181, 311));
     EXPECT_EQ(events("effect", {{"file", "cheer.mp3"}}).size(), 1u);
     EXPECT_EQ(events("particle", {{"file", "Viewcopmlet.plist"}}).size(), 1u);
     EXPECT_EQ(hints().back(), "Good Job");

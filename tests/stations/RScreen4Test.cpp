@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "StationFixture.hpp"
+#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
 
@@ -19,7 +19,6 @@ constexpr Vec2 kFinishAt{1076, 573};
 constexpr Vec2 kSauceAt{242, 355};
 constexpr Vec2 kSauceDrop{530, 355};
 constexpr Vec2 kFlyFrom{85, 280};
-constexpr double kFrame = 1.0 / 60;
 
 enum Cat { kCheese, kMeat, kVegetable };
 const char* const kCategoryButton[] = {"cheese_Thumb.png", "meat_Thumb.png", "vegetable_Thumb.png"};
@@ -197,8 +196,8 @@ TEST_F(RScreen4Test, ToppingFliesFromThePanelToItsSlotAndTheLatestChoiceLiesOnTo
     EXPECT_EQ(count("effect", "particle 1.mp3", since), 1);
     auto stars = events("particle", {{"file", "starSuccess.plist"}}, since);
     ASSERT_EQ(stars.size(), 1u);
-    EXPECT_NEAR(stars[0]["x"].get<float>(), kSlotAt[kCheese].x, 0.01);
-    EXPECT_NEAR(stars[0]["y"].get<float>(), kSlotAt[kCheese].y, 0.01);
+    EXPECT_NEAR(stars[0].fields["x"].get<float>(), kSlotAt[kCheese].x, 0.01);
+    EXPECT_NEAR(stars[0].fields["y"].get<float>(), kSlotAt[kCheese].y, 0.01);
 
     choose(kCheese, 3);
     EXPECT_EQ(slot_[kCheese]->file(), "UsedCheese_3.png");

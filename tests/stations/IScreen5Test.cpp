@@ -3,7 +3,7 @@
 #include <array>
 #include <cmath>
 
-#include "StationFixture.hpp"
+#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
 
@@ -17,15 +17,8 @@ constexpr Vec2 kBunAt{585, 301};
 // Touch points from which the held item first overlaps the hot dog's target.
 constexpr Vec2 kMixDrop{420, 300};
 constexpr Vec2 kSauceDrop{530, 355};
-constexpr double kFrame = 1.0 / 60;
 
 enum class Item { Mix, Red, Yellow };
-
-void expectAt(const Node* n, Vec2 p, float tolerance = 0.01f) {
-    Vec2 at = n->parent()->convertToWorldSpace(n->position());
-    EXPECT_NEAR(at.x, p.x, tolerance);
-    EXPECT_NEAR(at.y, p.y, tolerance);
-}
 
 class IScreen5Test : public StationTest {
 protected:

@@ -2,7 +2,7 @@
 // sausage; the first two shrink onto the small plates, the third stays and finishes.
 #include <array>
 
-#include "StationFixture.hpp"
+#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
 
@@ -19,13 +19,6 @@ constexpr Vec2 kServingAt{585, 282};
 // Touch points from which the dragged sprite first overlaps the serving plate's target.
 constexpr Vec2 kBunDrop{470, 340};
 constexpr Vec2 kSausageDrop{750, 350};
-constexpr double kFrame = 1.0 / 60;
-
-void expectAt(const Node* n, Vec2 p) {
-    Vec2 at = n->parent()->convertToWorldSpace(n->position());
-    EXPECT_NEAR(at.x, p.x, 0.01);
-    EXPECT_NEAR(at.y, p.y, 0.01);
-}
 
 class IScrren4Test : public StationTest {
 protected:

@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "QuietStation.hpp"
+#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
 
@@ -21,18 +21,11 @@ constexpr Vec2 kOverPan{450, 500};
 // Two touch points from which the spatula covers the stirring point (450, 500).
 constexpr Vec2 kStirA{450, 500};
 constexpr Vec2 kStirB{452, 502};
-constexpr double kFrame = 1.0 / 60;
 
-void expectAt(const Node* n, Vec2 p) {
-    Vec2 at = n->parent()->convertToWorldSpace(n->position());
-    EXPECT_NEAR(at.x, p.x, 0.01);
-    EXPECT_NEAR(at.y, p.y, 0.01);
-}
-
-class IScreen1Test : public QuietStationTest {
+class IScreen1Test : public StationTest {
 protected:
     void SetUp() override {
-        QuietStationTest::SetUp();
+        StationTest::SetUp();
         open("IScreen1");
         knob_ = sprite("OFF.png", kKnob);
         flame_ = sprite("fire1.png", {317, 374});
@@ -196,7 +189,7 @@ TEST_F(IScreen1Test, AfterTheStoveIsOffNoTouchChangesAnything) {
     tap(kKnob);
     wait(1.5 + kFrame);
     ASSERT_TRUE(station().touchesOn());
-    snap("IScreen1_done.png");
+    shot("IScreen1_done.png");
 
     const int tapsBefore = taps();
     const std::size_t hintsBefore = hints().size();
@@ -319,7 +312,7 @@ TEST_F(StirringTest, LettingGoStopsTheLoopAndTheCountGoesOnNextTime) {
     ASSERT_EQ(loops.size(), 1u);
     stir(7);
     up(kStirB);
-    EXPECT_EQ(events("effect-stop", {{"id", loops[0]["id"]}}).size(), 1u);
+    EXPECT_EQ(events("effect-stop", {{"id", loops[0].fields["id"]}}).size(), 1u);
     EXPECT_FALSE(hand_->isVisible());
     EXPECT_EQ(spatula->file(), "spatula.png");
     wait(0.5);
@@ -364,7 +357,7 @@ TEST_F(StirringTest, TheMixChangesAtTenFiftyAndEightyAndIsDoneAtTwoHundred) {
         EXPECT_EQ(capsicum_->file(), look.capsicum) << look.stirs;
         EXPECT_EQ(red_->file(), look.red) << look.stirs;
         EXPECT_TRUE(station().isDragging());
-        if (look.stirs == 80) snap("IScreen1_stirring.png");
+        if (look.stirs == 80) shot("IScreen1_stirring.png");
     }
     std::size_t starsBefore = events("particle", {{"file", "starSuccess.plist"}}).size();
     stir(1);
