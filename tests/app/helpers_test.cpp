@@ -2,24 +2,26 @@
 // descriptions and the recording audio player.
 #include "common/Helpers.hpp"
 
-#include "app_fixture.hpp"
+#include "game_test.hpp"
 
 namespace apptest {
 namespace {
 
 using nlohmann::json;
 
-constexpr double kFrame = 1.0 / 60;
 constexpr const char* kPicture = "zone_loading_bg.png";
 
-class Helpers : public AppTest {
+class Helpers : public LaunchTest {
 protected:
-    void SetUp() override { layer_ = runEmptyScene(); }
+    void SetUp() override {
+        LaunchTest::SetUp();
+        layer_ = runEmptyScene();
+    }
     e2d::Sprite* sprite(e2d::Vec2 at) { return createSprite(layer_, kPicture, at, 1, 1, 1); }
     // File names of the effects started so far, with their start times.
     std::vector<std::pair<std::string, double>> effects() const {
         std::vector<std::pair<std::string, double>> out;
-        for (const Event& e : trace_.only({"effect"})) {
+        for (const TraceEvent& e : trace_.only({"effect"})) {
             EXPECT_EQ(e.fields["loop"], false) << e.fields["file"];
             out.emplace_back(e.fields["file"].get<std::string>(), e.t);
         }
@@ -41,13 +43,13 @@ TEST_P(Slide, ExitThenEntryComesBackToItsPlaceWithSoundAndStars) {
     EXPECT_EQ(node->position(), e2d::Vec2(type == 1 ? 1200.0f : -600.0f, 200)) << "at once";
     commonEntryEffect(node, type);
 
-    seconds(0.5);
+    wait(0.5);
     ASSERT_EQ(effects().size(), 1u);
     EXPECT_EQ(effects()[0].first, "entry_sfx.mp3");
     EXPECT_AT_TIME(effects()[0].second, 0.1);
     EXPECT_TRUE(trace_.only({"particle"}).empty());
 
-    seconds(0.6 + 2 * kFrame);
+    wait(0.6 + 2 * kFrame);
     EXPECT_NEAR(node->position().x, home.x, 1e-3);
     EXPECT_EQ(node->position().y, home.y);
     ASSERT_EQ(effects().size(), 2u);
@@ -66,9 +68,9 @@ TEST_P(Slide, ExitWithEffectSlidesOutSilentlyAndHides) {
     const int type = GetParam();
     e2d::Sprite* node = sprite({300, 200});
     commonExitWithEffect(node, type);
-    seconds(1.0);
+    wait(1.0);
     EXPECT_TRUE(node->isVisible()) << "still sliding";
-    seconds(0.1 + 2 * kFrame);
+    wait(0.1 + 2 * kFrame);
     EXPECT_FALSE(node->isVisible());
     EXPECT_NEAR(node->position().x, type == 1 ? 1200 : -600, 1e-3);
     EXPECT_TRUE(effects().empty());
@@ -90,7 +92,7 @@ TEST_F(Helpers, SlidesIgnoreOtherTypesAndNullNodes) {
         commonExitEffect(nullptr, type);
     }
     EXPECT_EQ(node->numberOfRunningActions(), 0u);
-    seconds(2);
+    wait(2);
     EXPECT_EQ(node->position(), e2d::Vec2(300, 200));
     EXPECT_TRUE(node->isVisible());
     EXPECT_TRUE(effects().empty());
@@ -107,26 +109,26 @@ TEST_F(Helpers, BowlPoursAndLeavesWhileTheCallerWaits) {
     EXPECT_EQ(bowl->anchorPoint(), e2d::Vec2(0.5f, 0));
     EXPECT_TRUE(effects().empty()) << "nothing happens before the first frame";
 
-    seconds(0.8 + kFrame);
+    wait(0.8 + kFrame);
     EXPECT_NEAR(bowl->position().x, 520, 1e-3);
     EXPECT_NEAR(bowl->position().y, 320, 1e-3);
 
-    seconds(1.5);  // 2.3 s: the content has run out, the target popped with a sound and stars
+    wait(1.5);  // 2.3 s: the content has run out, the target popped with a sound and stars
     EXPECT_FALSE(content->isVisible());
     ASSERT_GE(effects().size(), 2u);
     EXPECT_EQ(effects()[0].first, "PutSound.mp3");
     EXPECT_AT_TIME(effects()[0].second, 2.2);
     EXPECT_EQ(effects()[1].first, "particle 1.mp3");
-    const Event* stars = trace_.find("particle", "file", "starSuccess.plist");
+    const TraceEvent* stars = trace_.find("particle", "file", "starSuccess.plist");
     ASSERT_NE(stars, nullptr);
     EXPECT_EQ(stars->fields["x"], 568);
     EXPECT_EQ(stars->fields["y"], 320);
 
-    seconds(1.5);  // 3.8 s: the bowl is sliding away
+    wait(1.5);  // 3.8 s: the bowl is sliding away
     EXPECT_TRUE(bowl->isVisible());
     EXPECT_FLOAT_EQ(target->scaleX(), 1.0f);
     EXPECT_FLOAT_EQ(target->scaleY(), 1.0f);
-    seconds(0.1 + 3 * kFrame);
+    wait(0.1 + 3 * kFrame);
     EXPECT_FALSE(bowl->isVisible()) << "hidden about 3.9 s after the call";
     EXPECT_NEAR(bowl->position().x, 1800, 1e-3);
     EXPECT_NEAR(bowl->position().y, 150, 1e-3);
@@ -138,9 +140,9 @@ TEST_F(Helpers, BowlChainStopsWhenItsPiecesAreGone) {
     e2d::Sprite* content = createSprite(bowl, kPicture, {30, 40}, 1, 1, 1);
     e2d::Sprite* target = sprite({500, 300});
     CommonBowlEffect(bowl, content, target, {520, 420}, {900, 250});
-    seconds(0.5);
+    wait(0.5);
     target->removeFromParent();
-    seconds(4);
+    wait(4);
     EXPECT_FALSE(content->isVisible()) << "the pour itself goes on";
     ASSERT_EQ(effects().size(), 1u);
     EXPECT_EQ(effects()[0].first, "PutSound.mp3");
@@ -151,12 +153,12 @@ TEST_F(Helpers, JallyEffectPopsANodeFromScaleZeroToOneAndCutsOffOtherActions) {
     e2d::Sprite* node = sprite({300, 200});
     node->setScale(0);
     node->runAction(e2d::moveBy(2, {500, 0}));
-    seconds(0.5);
+    wait(0.5);
     const e2d::Vec2 stopped = node->position();
     JallyEffect(node);
-    seconds(0.8 + kFrame);
+    wait(0.8 + kFrame);
     EXPECT_NEAR(node->scaleX(), 1.2f, 0.02f) << "the wobble is under way";
-    seconds(0.4 + kFrame);
+    wait(0.4 + kFrame);
     EXPECT_FLOAT_EQ(node->scaleX(), 1.0f);
     EXPECT_FLOAT_EQ(node->scaleY(), 1.0f);
     EXPECT_EQ(node->position(), stopped);
@@ -166,9 +168,9 @@ TEST_F(Helpers, JallyEffectPopsANodeFromScaleZeroToOneAndCutsOffOtherActions) {
 TEST_F(Helpers, TapEffectPulsesUpAndBack) {
     e2d::Sprite* node = sprite({300, 200});
     TapEffect(node);
-    seconds(0.2 + kFrame);
+    wait(0.2 + kFrame);
     EXPECT_NEAR(node->scale(), 1.1f, 0.01f);
-    seconds(0.2 + kFrame);
+    wait(0.2 + kFrame);
     EXPECT_FLOAT_EQ(node->scale(), 1.0f);
 }
 
@@ -178,7 +180,7 @@ TEST_F(Helpers, SoundsAndCelebrations) {
     playSound("Cutting.mp3");
     setParticle(layer_, {100, 50}, true);
     setParticle(layer_, {700, 400}, false);
-    seconds(kFrame);
+    wait(kFrame);
     std::vector<std::string> files;
     for (const auto& [file, t] : effects()) files.push_back(file);
     EXPECT_EQ(files, (std::vector<std::string>{"tap sound.mp3", "common put.mp3", "Cutting.mp3", "PARTICLE.mp3",
@@ -215,8 +217,8 @@ TEST_F(Helpers, LabelsKeepTheirBoxAndShrinkLongTexts) {
     EXPECT_EQ(shortText->shrinkFactor(), 1.0f);
     EXPECT_LT(longText->shrinkFactor(), 1.0f);
     EXPECT_GT(longText->shrinkFactor(), 0.3f);
-    seconds(kFrame);
-    const Event* label = trace_.find("label", "text", "Pour the oil");
+    wait(kFrame);
+    const TraceEvent* label = trace_.find("label", "text", "Pour the oil");
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->fields["x"], 568);
     EXPECT_EQ(label->fields["y"], 580);

@@ -8,7 +8,7 @@
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
 #include "app/NativeAlert.hpp"
-#include "app_fixture.hpp"
+#include "game_test.hpp"
 
 namespace apptest {
 namespace {
@@ -42,7 +42,7 @@ private:
 constexpr const char* kAlertDescriptor =
     "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;";
 
-using HostBridge = AppTest;
+using HostBridge = LaunchTest;
 
 TEST_F(HostBridge, CallsTheHostsStaticMethodsByClassNameAndDescriptor) {
     std::vector<TableHost::Call> calls;
@@ -69,7 +69,7 @@ TEST_F(HostBridge, CallsTheHostsStaticMethodsByClassNameAndDescriptor) {
 
 // ---- NativeAlert -------------------------------------------------------------------------
 
-class Alerts : public AppTest {
+class Alerts : public LaunchTest {
 protected:
     // Shows an alert whose callback appends (tag, button) to `answers`.
     void show(int tag) {
@@ -136,7 +136,7 @@ struct HostAnswer {
     bool withCallback;
 };
 
-class AlertsNotKept : public AppTest, public ::testing::WithParamInterface<HostAnswer> {};
+class AlertsNotKept : public LaunchTest, public ::testing::WithParamInterface<HostAnswer> {};
 
 TEST_P(AlertsNotKept, NothingAnswersLater) {
     std::vector<TableHost::Call> calls;
@@ -165,7 +165,7 @@ TEST_F(HostBridge, VideoDoneUnlocksTheLevelInWhichLevelAndFlushes) {
         VideoDone();
         const std::string key = "VedioAd" + std::to_string(level);
         std::vector<std::string> seen;
-        for (const Event& e : trace_.only({"log", "setting", "flush"}))
+        for (const TraceEvent& e : trace_.only({"log", "setting", "flush"}))
             seen.push_back(e.ev == "log" ? e.fields["text"].get<std::string>()
                            : e.ev == "flush" ? "flush"
                                              : e.fields["key"].get<std::string>() + "=" + e.fields["value"].dump());
@@ -202,14 +202,14 @@ TEST_F(HostBridge, ScaleMyViewTrueSqueezesOnlyTheRunningScene) {
     e2d::Scene* first = e2d::director().runningScene();
     ScaleMyView(true);
     std::vector<std::string> seen;
-    for (const Event& e : trace_.only({"setting", "flush"}))
+    for (const TraceEvent& e : trace_.only({"setting", "flush"}))
         seen.push_back(e.ev == "flush" ? "flush" : e.fields["key"].get<std::string>() + "=" + e.fields["value"].dump());
     EXPECT_EQ(seen, (std::vector<std::string>{"isAdLoaded=true", "AdScaleRatio=0.85", "flush"}));
     EXPECT_FLOAT_EQ(first->scaleY(), 0.85f);
     EXPECT_FLOAT_EQ(first->scaleX(), 1.0f);
 
     e2d::director().replaceScene(e2d::Scene::create());
-    seconds(1.0 / 60);
+    wait(1.0 / 60);
     EXPECT_FLOAT_EQ(e2d::director().runningScene()->scaleY(), 1.0f);
 }
 

@@ -5,7 +5,7 @@
 #include "app/Entry.hpp"
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
-#include "app_fixture.hpp"
+#include "game_test.hpp"
 
 namespace apptest {
 namespace {
@@ -15,7 +15,7 @@ using nlohmann::json;
 // The settings writes and flushes, as (key, type, value) or "flush".
 std::vector<json> storeTraffic(const CapturingTrace& trace) {
     std::vector<json> out;
-    for (const Event& e : trace.only({"setting", "flush"}))
+    for (const TraceEvent& e : trace.only({"setting", "flush"}))
         out.push_back(e.ev == "flush" ? json("flush") : json::array({e.fields["key"], e.fields["type"], e.fields["value"]}));
     return out;
 }
@@ -31,7 +31,7 @@ const std::vector<json> kLaterLaunch = {
     {"Fisttime", "bool", true},     {"FistTimego", "bool", false},        "flush",
 };
 
-using StartSequence = AppTest;
+using StartSequence = LaunchTest;
 
 TEST_F(StartSequence, FirstLaunchWritesAndFlushesInOrderThenShowsTheLoadingScreen) {
     auto app = makeHotdogApplication();
@@ -67,7 +67,7 @@ struct PriorStore {
     bool firstLaunch;
 };
 
-class StartOnStore : public AppTest, public ::testing::WithParamInterface<PriorStore> {};
+class StartOnStore : public LaunchTest, public ::testing::WithParamInterface<PriorStore> {};
 
 TEST_P(StartOnStore, WritesFirstLaunchKeysOnlyWhenFisttimeIsMissing) {
     if (const char* contents = GetParam().fileContents) {
@@ -108,9 +108,11 @@ TEST(AppDelegateSurface, AsksForRgba8Depth24Stencil8AndNoMultisampling) {
 
 // ---- lifecycle ---------------------------------------------------------------------------
 
-class Lifecycle : public AppTest {
+class Lifecycle : public LaunchTest {
 protected:
     void SetUp() override {
+        LaunchTest::SetUp();
+        app_ = makeHotdogApplication();
         ASSERT_TRUE(app_->onLaunch());
         e2d::director().audio().playMusic("music1.mp3");
         trace_.events.clear();
@@ -118,12 +120,12 @@ protected:
     // The engine, music and effects events, as "ev" or "ev:what".
     std::vector<std::string> runState() const {
         std::vector<std::string> out;
-        for (const Event& e : trace_.only({"engine", "music-pause", "music-resume", "effects-pause-all",
+        for (const TraceEvent& e : trace_.only({"engine", "music-pause", "music-resume", "effects-pause-all",
                                            "effects-resume-all"}))
             out.push_back(e.ev == "engine" ? "engine:" + e.fields["what"].get<std::string>() : e.ev);
         return out;
     }
-    std::unique_ptr<e2d::Application> app_ = makeHotdogApplication();
+    std::unique_ptr<e2d::Application> app_;
 };
 
 TEST_F(Lifecycle, BackgroundPausesEngineMusicAndEffectsForegroundResumesThem) {
@@ -135,14 +137,14 @@ TEST_F(Lifecycle, BackgroundPausesEngineMusicAndEffectsForegroundResumesThem) {
     const double before = e2d::director().time();
     e2d::Scene* scene = e2d::director().runningScene();
     scene->runAction(e2d::moveBy(1, {100, 0}));
-    seconds(2);
+    wait(2);
     EXPECT_EQ(scene->position(), e2d::Vec2(0, 0));
 
     trace_.events.clear();
     app_->onForeground();
     EXPECT_FALSE(e2d::director().isPaused());
     EXPECT_EQ(runState(), (std::vector<std::string>{"engine:resume", "music-resume", "effects-resume-all"}));
-    seconds(1);
+    wait(1);
     EXPECT_GT(e2d::director().time(), before);
     EXPECT_FLOAT_EQ(scene->position().x, 100);
 }

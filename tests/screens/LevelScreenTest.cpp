@@ -1,6 +1,6 @@
 // The level selection: choosing a level, the video badges, the first-showing
 // demonstration of the strip, and the ways back to the title screen.
-#include "ScreenFixture.hpp"
+#include "game_test.hpp"
 
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
@@ -13,7 +13,7 @@ namespace {
 
 constexpr Vec2 kLevelOnScreen{582, 382};  // every level's button, when its page is in view
 
-class LevelScreenTest : public ScreenTest {
+class LevelScreenTest : public GameTest {
 protected:
     // Opens the screen as a later showing (no demonstration) with `level` in view.
     void openAt(int level, std::initializer_list<int> watched = {1, 2, 3}) {
@@ -54,8 +54,8 @@ TEST_P(ChooseLevelTest, SetsTheLevelAndOpensItsFirstStationASecondLater) {
     EXPECT_EQ(events("effect", {{"file", "tap sound.mp3"}}, t).size(), 1u);
     auto burst = events("particle", {{"file", "New_Event_Complete.plist"}}, t);
     ASSERT_EQ(burst.size(), 1u);
-    EXPECT_NEAR(burst[0]["x"].get<double>(), kLevelOnScreen.x, 0.01);
-    EXPECT_NEAR(burst[0]["y"].get<double>(), kLevelOnScreen.y, 0.01);
+    EXPECT_NEAR(burst[0].fields["x"].get<double>(), kLevelOnScreen.x, 0.01);
+    EXPECT_NEAR(burst[0].fields["y"].get<double>(), kLevelOnScreen.y, 0.01);
     EXPECT_TRUE(events("host", {{"method", "ShowRewardedVideo"}}).empty());  // every badge hidden
 
     wait(0.7);
@@ -64,9 +64,9 @@ TEST_P(ChooseLevelTest, SetsTheLevelAndOpensItsFirstStationASecondLater) {
     wait(1.0);
     auto scenes = events("scene", json::object(), t);
     ASSERT_EQ(scenes.size(), 1u);
-    EXPECT_EQ(scenes[0]["name"], LevelScreen::firstStation(n));
-    EXPECT_NEAR(scenes[0]["fade"].get<double>(), 1.0, 1e-6);
-    EXPECT_NEAR(scenes[0]["t"].get<double>() - t, 1.0, 1.5 / 60);
+    EXPECT_EQ(scenes[0].fields["name"], LevelScreen::firstStation(n));
+    EXPECT_NEAR(scenes[0].fields["fade"].get<double>(), 1.0, 1e-6);
+    EXPECT_NEAR(scenes[0].t - t, 1.0, 1.5 / 60);
     EXPECT_EQ(SubLevel, 0);
 }
 
@@ -120,7 +120,7 @@ TEST_F(LevelScreenTest, DemonstratesTheStripOnlyOnTheFirstShowingEver) {
         SCOPED_TRACE(restart);
         if (restart) {
             Director::shutdown();
-            startEngine();
+            startDirector();
         }
         ScrollMainten = {-1136, 0};
         openScreen();
@@ -137,8 +137,8 @@ TEST_F(LevelScreenTest, HomeButtonLeadsToTheTitle) {
     wait(0.1);
     auto scenes = events("scene", json::object(), t);
     ASSERT_EQ(scenes.size(), 1u);
-    EXPECT_EQ(scenes[0]["name"], "MainScreen");
-    EXPECT_NEAR(scenes[0]["fade"].get<double>(), 1.0, 1e-6);
+    EXPECT_EQ(scenes[0].fields["name"], "MainScreen");
+    EXPECT_NEAR(scenes[0].fields["fade"].get<double>(), 1.0, 1e-6);
     EXPECT_TRUE(events("effect", {{"file", "tap sound.mp3"}}, t).empty());
 }
 
@@ -149,8 +149,8 @@ TEST_F(LevelScreenTest, BackKeyLeadsToTheTitleAndInputReturnsAfterTheFade) {
     EXPECT_FALSE(director().events().isEnabled());
     auto scenes = events("scene", json::object(), t);
     ASSERT_EQ(scenes.size(), 1u);
-    EXPECT_EQ(scenes[0]["name"], "MainScreen");
-    EXPECT_NEAR(scenes[0]["fade"].get<double>(), 1.0, 1e-6);
+    EXPECT_EQ(scenes[0].fields["name"], "MainScreen");
+    EXPECT_NEAR(scenes[0].fields["fade"].get<double>(), 1.0, 1e-6);
     wait(1.1);
     EXPECT_TRUE(director().events().isEnabled());
     EXPECT_STREQ(director().runningScene()->className(), "MainScreen");

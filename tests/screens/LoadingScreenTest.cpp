@@ -1,6 +1,6 @@
 // The loading screen: where it leads by FistLoad, the station order of every level, and
 // the registry that finds screens by class name.
-#include "ScreenFixture.hpp"
+#include "game_test.hpp"
 
 #include "app/GameState.hpp"
 #include "screens/LevelScreen.hpp"
@@ -13,7 +13,7 @@ using nlohmann::json;
 
 namespace {
 
-class LoadingScreenTest : public ScreenTest {
+class LoadingScreenTest : public GameTest {
 protected:
     double open() {
         double t = now();
@@ -41,13 +41,13 @@ TEST_P(LoadingLeadTest, LeadsAfterThreeSecondsWithOrWithoutAnAd) {
     auto ads = events("host", {{"method", "displayInterstitial"}}, t);
     ASSERT_EQ(ads.size(), c.ad ? 1u : 0u);
     if (c.ad) {
-        EXPECT_NEAR(ads[0]["t"].get<double>() - t, 3.0, 1.5 / 60);
+        EXPECT_NEAR(ads[0].t - t, 3.0, 1.5 / 60);
     }
     auto scenes = events("scene", json::object(), t + 0.1);
     ASSERT_EQ(scenes.size(), 1u);
-    EXPECT_EQ(scenes[0]["name"], c.next);
-    EXPECT_EQ(scenes[0]["fade"].get<double>(), 0.0);
-    EXPECT_NEAR(scenes[0]["t"].get<double>() - t, 3.1, 1.5 / 60);
+    EXPECT_EQ(scenes[0].fields["name"], c.next);
+    EXPECT_EQ(scenes[0].fields["fade"].get<double>(), 0.0);
+    EXPECT_NEAR(scenes[0].t - t, 3.1, 1.5 / 60);
     EXPECT_EQ(FistLoad, c.fistLoad);  // the loading screen never changes it
 }
 
@@ -95,8 +95,8 @@ TEST_P(LoadingRouteTest, RaisesSubLevelAndOpensTheNextStationAtOnce) {
         return;
     }
     ASSERT_EQ(scenes.size(), 1u);
-    EXPECT_EQ(scenes[0]["name"], c.next);
-    EXPECT_EQ(scenes[0]["fade"].get<double>(), 0.0);
+    EXPECT_EQ(scenes[0].fields["name"], c.next);
+    EXPECT_EQ(scenes[0].fields["fade"].get<double>(), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoadingRouteTest,
@@ -107,7 +107,7 @@ TEST_F(LoadingScreenTest, DecodesTheNextScreensPicturesWhileItRuns) {
     for (int fistLoad : {1, 0}) {
         SCOPED_TRACE(fistLoad);
         Director::shutdown();
-        startEngine();
+        startDirector();
         FistLoad = fistLoad;
         open();
         wait(2.0);  // every timer frame has been shown by now
@@ -160,7 +160,7 @@ TEST_F(LoadingScreenTest, RegistryNamesAClassItDoesNotKnow) {
     EXPECT_FALSE(makeScene("NoSuchScreen"));
     auto logs = events("log");
     ASSERT_FALSE(logs.empty());
-    EXPECT_NE(logs.back()["text"].get<std::string>().find("\"NoSuchScreen\""), std::string::npos);
+    EXPECT_NE(logs.back().fields["text"].get<std::string>().find("\"NoSuchScreen\""), std::string::npos);
     auto scene = makeScene("LoadingScreen");
     ASSERT_TRUE(scene);
     EXPECT_STREQ(scene->className(), "LoadingScreen");

@@ -1,6 +1,6 @@
 // The menu panel every station carries: its folding menu, sound, home, next, the
 // completion celebrations and the back key.
-#include "ScreenFixture.hpp"
+#include "game_test.hpp"
 
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
@@ -10,10 +10,10 @@ using nlohmann::json;
 
 namespace {
 
-class PanelTest : public ScreenTest {
+class PanelTest : public GameTest {
 protected:
     void SetUp() override {
-        ScreenTest::SetUp();
+        GameTest::SetUp();
         makePanel();
     }
     void makePanel() {
@@ -127,8 +127,8 @@ TEST_F(PanelTest, NextWaitsForViewDoneEvenWhenShown) {
     EXPECT_EQ(events("effect", {{"file", "cheer.mp3"}, {"loop", false}}, t).size(), 1u);
     auto burst = events("particle", {{"file", "Viewcopmlet.plist"}}, t);
     ASSERT_EQ(burst.size(), 1u);
-    EXPECT_NEAR(burst[0]["x"].get<double>(), 512, 0.01);
-    EXPECT_NEAR(burst[0]["y"].get<double>(), 0, 0.01);
+    EXPECT_NEAR(burst[0].fields["x"].get<double>(), 512, 0.01);
+    EXPECT_NEAR(burst[0].fields["y"].get<double>(), 0, 0.01);
     EXPECT_EQ(button(SettingPenal::kNext)->opacity(), 255);
     EXPECT_TRUE(button(SettingPenal::kNext)->isVisible());
     // It keeps pulsing until tapped.
@@ -170,9 +170,9 @@ TEST_P(PanelLeavingTest, TwoTapsAndTheBackKeyMakeOneSceneChange) {
     wait(3.0);
     auto scenes = events("scene", json::object(), t);
     ASSERT_EQ(scenes.size(), 1u);
-    EXPECT_EQ(scenes[0]["name"], "LoadingScreen");
-    EXPECT_NEAR(scenes[0]["fade"].get<double>(), c.fade, 1e-6);
-    EXPECT_NEAR(scenes[0]["t"].get<double>() - t, c.after, 1.5 / 60);
+    EXPECT_EQ(scenes[0].fields["name"], "LoadingScreen");
+    EXPECT_NEAR(scenes[0].fields["fade"].get<double>(), c.fade, 1e-6);
+    EXPECT_NEAR(scenes[0].t - t, c.after, 1.5 / 60);
     EXPECT_EQ(FistLoad, c.fistLoad);
 }
 
@@ -201,12 +201,12 @@ TEST_P(PhaseDoneTest, CelebratesAdvancesTheLevelAndOffersHome) {
     EXPECT_FLOAT_EQ(ScrollMainten.y, 0);
 
     std::vector<std::string> sounds;
-    for (const auto& e : events("effect", json::object(), t)) sounds.push_back(e["file"]);
+    for (const auto& e : events("effect", json::object(), t)) sounds.push_back(e.fields["file"]);
     EXPECT_EQ(sounds, (std::vector<std::string>{"PARTICLE.mp3", "cheer.mp3"}));
     auto burst = events("particle", {{"file", "PhaseCompleteParticle.plist"}}, t);
     ASSERT_EQ(burst.size(), 1u);
-    EXPECT_NEAR(burst[0]["x"].get<double>(), 512, 0.01);
-    EXPECT_NEAR(burst[0]["y"].get<double>(), 384, 0.01);
+    EXPECT_NEAR(burst[0].fields["x"].get<double>(), 512, 0.01);
+    EXPECT_NEAR(burst[0].fields["y"].get<double>(), 384, 0.01);
 
     EXPECT_TRUE(panel->isOpen());
     wait(0.6);
@@ -234,8 +234,8 @@ TEST_F(PanelTest, BackKeyAnswersOnlyAfterOneSecondAndOnce) {
     wait(2.0);
     auto scenes = events("scene", json::object(), 0.1);
     ASSERT_EQ(scenes.size(), 1u);
-    EXPECT_EQ(scenes[0]["name"], "LoadingScreen");
-    EXPECT_NEAR(scenes[0]["fade"].get<double>(), 1.0, 1e-6);
+    EXPECT_EQ(scenes[0].fields["name"], "LoadingScreen");
+    EXPECT_NEAR(scenes[0].fields["fade"].get<double>(), 1.0, 1e-6);
 }
 
 }  // namespace
