@@ -1,0 +1,108 @@
+#include "stations/StoveToPlate.hpp"
+
+#include "common/Helpers.hpp"
+
+using namespace e2d;
+
+namespace {
+constexpr Rect kStoveTarget{578, 325, 50, 50};
+constexpr Rect kPlateTarget{181, 311, 100, 100};
+constexpr std::uint8_t kLive = 255;
+constexpr std::uint8_t kFinished = 250;  // the plate test asks for 255: no fourth delivery
+}  // namespace
+
+void StoveToPlate::create_playarea() {
+    createSprite(this, "HotDog_Stove.png", {585, 282}, 10, 1, 1);
+    createSprite(this, "plate.png", {972, 304}, 5, 1, 1);
+    for (std::size_t i = 0; i < raw_.size(); ++i) raw_[i] = createSprite(this, layout().raw, layout().rawAt[i], 5, 1, 1);
+    createSprite(this, "plate.png", {187, 300}, 5, 1, 1);
+    for (std::size_t i = 0; i < cooked_.size(); ++i) {
+        cooked_[i] = createSprite(this, layout().cooked, layout().cookedAt[i], 5, 1, 1);
+        cooked_[i]->setVisible(false);
+    }
+    onStove_ = createSprite(this, layout().raw, kOnStoveAt, 10, 1, 1);
+    onStove_->setVisible(false);
+}
+
+void StoveToPlate::onTouchBegan() {
+    if (step() == kToStove) {
+        // The first visible piece hit, in plate order.
+        for (std::size_t i = 0; i < raw_.size(); ++i) {
+            if (!raw_[i]->isVisible() || !hits(raw_[i])) continue;
+            setDragging(true);
+            chosen_ = i;
+            if (layout().tapSoundOnPickUp) TapSound();
+            onStove_->setVisible(true);
+            raw_[i]->setVisible(false);
+            setSavedPosition(raw_[i]->position());
+            follow(onStove_);
+            return;
+        }
+    } else if (step() == kToPlate && hits(onStove_)) {
+        // No visibility test: after the third delivery the hidden piece can still be
+        // held, but the plate no longer takes it.
+        pickUp(onStove_, layout().tapSoundOnPickUp);
+    }
+}
+
+void StoveToPlate::onTouchMoved() {
+    if (!isDragging()) return;
+    follow(onStove_);
+    if (step() == kToStove && reaches(onStove_, kStoveTarget)) {
+        setDragging(false);
+        TouchOff();
+        land(onStove_, kOnStoveAt, 100, [this] {
+            raw_[chosen_]->setVisible(false);
+            onStove_->setVisible(true);
+            onStove_->setScale(0);
+            JallyEffect(onStove_);
+            cook();
+        }, 1.0f);
+    } else if (step() == kToPlate && reaches(onStove_, kPlateTarget) && onStove_->opacity() == kLive) {
+        setDragging(false);
+        TouchOff();
+        land(onStove_, layout().cookedAt[delivered_], 100, [this] { deliver(); });
+    }
+}
+
+void StoveToPlate::onTouchEnded() {
+    if (!isDragging()) return;
+    if (step() == kToStove) {
+        // Let go short of the stove: the piece goes back to its own place on the plate.
+        dropBack(onStove_, [this] {
+            raw_[chosen_]->setVisible(true);
+            onStove_->setVisible(false);
+        });
+    } else {
+        dropBack(onStove_);
+    }
+}
+
+void StoveToPlate::readyToServe(float touchesAfter) {
+    onStove_->stopAllActions();
+    if (touchesAfter > 0) Touch_Method(touchesAfter);
+    else TouchOn();
+    HintLabelCome(2);
+    setStep(kToPlate);
+}
+
+void StoveToPlate::deliver() {
+    Sprite* slot = cooked_[delivered_];
+    slot->setVisible(true);
+    onStove_->setVisible(false);
+    onStove_->setTexture(layout().raw);
+    slot->setScale(0);
+    JallyEffect(slot);
+    ++delivered_;
+    const bool last = delivered_ == cooked_.size();
+    delivered(last);
+    if (last) {
+        Touch_Method(1.5f);
+        viewDone();
+        HintLabelCome(layout().finalHint);
+        onStove_->setOpacity(kFinished);
+        return;
+    }
+    HintLabelCome(1);
+    setStep(kToStove);
+}
