@@ -368,9 +368,14 @@ TEST_F(SpritePixels, FadeGoesThroughBlackAtItsMidpoint) {
         Rgba want;
     };
     const Step steps[] = {{15, {128, 128, 128, 255}}, {30, {0, 0, 0, 255}}, {45, {128, 0, 0, 255}}, {60, kRed}};
+    // Only the frames looked at are drawn: the rest would cost time and prove nothing.
     int done = 0;
     for (const Step& st : steps) {
-        for (; done < st.frames; ++done) frame();
+        e2d::director().setFrameDrawing(false);
+        for (; done < st.frames - 1; ++done) e2d::director().mainLoop(1.0 / 60);
+        e2d::director().setFrameDrawing(true);
+        frame();
+        ++done;
         EXPECT_TRUE(near(at(568, 320), st.want, 3)) << "after " << st.frames << " frames: " << at(568, 320);
     }
 }
