@@ -50,16 +50,7 @@ bool LevelScreen::init() {
     addKeyListener(keyListener_);
 
     // The widgets handle their own touches; the screen only keeps the point.
-    touchListener_ = TouchListener::create();
-    auto record = [this](const Touch& t) { touchPoint_ = convertTouchToNodeSpace(t); };
-    touchListener_->onBegan = [record](const Touch& t) {
-        record(t);
-        return true;
-    };
-    touchListener_->onMoved = record;
-    touchListener_->onEnded = record;
-    touchListener_->onCancelled = record;
-    addTouchListener(touchListener_);
+    trackTouches(touchPoint_);
 
     auto bg = Sprite::create(kBackground);
     bg->setPosition(568, 320);

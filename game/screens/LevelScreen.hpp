@@ -42,7 +42,6 @@ private:
     std::array<e2d::Button*, kLevels> levels_{};
     std::array<e2d::Button*, kLevels> badges_{};
     e2d::Ptr<e2d::KeyListener> keyListener_;
-    e2d::Ptr<e2d::TouchListener> touchListener_;
     e2d::Vec2 touchPoint_;
     bool levelChosen_ = false;
 };

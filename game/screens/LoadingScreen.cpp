@@ -49,15 +49,7 @@ bool LoadingScreen::init() {
 
     // Touches are taken and remembered, nothing more. The screen that opened this one may
     // have switched input off, so it comes back on here.
-    touchListener_ = TouchListener::create();
-    auto record = [this](const Touch& t) { touchPoint_ = convertTouchToNodeSpace(t); };
-    touchListener_->onBegan = [record](const Touch& t) {
-        record(t);
-        return true;
-    };
-    touchListener_->onMoved = record;
-    touchListener_->onEnded = record;
-    addTouchListener(touchListener_);
+    trackTouches(touchPoint_);
     director().events().setEnabled(true);
 
     auto bg = Sprite::create("zone_loading_bg.png");

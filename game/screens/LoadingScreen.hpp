@@ -31,7 +31,6 @@ private:
     std::array<e2d::Sprite*, 9> letters_{};
     e2d::Sprite* timer_ = nullptr;
     e2d::Ptr<e2d::KeyListener> keyListener_;
-    e2d::Ptr<e2d::TouchListener> touchListener_;
     e2d::Vec2 touchPoint_;
     // Pictures of the screen that comes next, decoded one per frame while the word jumps.
     std::vector<std::string> preload_;

@@ -58,17 +58,7 @@ bool MainScreen::init() {
     addKeyListener(keyListener_);
 
     // Only the touch begin acts; every phase keeps the point.
-    touchListener_ = TouchListener::create();
-    auto record = [this](const Touch& t) { touchPoint_ = convertTouchToNodeSpace(t); };
-    touchListener_->onBegan = [this, record](const Touch& t) {
-        record(t);
-        onTouchBegan();
-        return true;
-    };
-    touchListener_->onMoved = record;
-    touchListener_->onEnded = record;
-    touchListener_->onCancelled = record;
-    addTouchListener(touchListener_);
+    trackTouches(touchPoint_, [this] { onTouchBegan(); });
 
     auto bg = Sprite::create(kBackground);
     bg->setPosition(568, 320);

@@ -39,6 +39,5 @@ private:
     e2d::Sprite* sound_ = nullptr;
     e2d::Sprite* privacy_ = nullptr;
     e2d::Ptr<e2d::KeyListener> keyListener_;
-    e2d::Ptr<e2d::TouchListener> touchListener_;
     e2d::Vec2 touchPoint_;
 };

@@ -3,6 +3,8 @@
 // Stations derive through their skeleton instead: Screen<JScreen1, StationScreen>.
 #pragma once
 
+#include <functional>
+
 #include <e2d/e2d.hpp>
 
 template <class T, class Base = e2d::Layer>
@@ -24,4 +26,20 @@ public:
 
 protected:
     Screen() = default;
+
+    // Claims every touch and keeps the point of each phase in `point` (in this screen's
+    // space); `began` also runs when a touch begins.
+    void trackTouches(e2d::Vec2& point, std::function<void()> began = {}) {
+        auto l = e2d::TouchListener::create();
+        auto record = [this, &point](const e2d::Touch& t) { point = this->convertTouchToNodeSpace(t); };
+        l->onBegan = [record, began](const e2d::Touch& t) {
+            record(t);
+            if (began) began();
+            return true;
+        };
+        l->onMoved = record;
+        l->onEnded = record;
+        l->onCancelled = record;
+        this->addTouchListener(l);
+    }
 };
