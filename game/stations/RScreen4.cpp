@@ -191,12 +191,12 @@ private:
     void choose(Category c, Button* sender, TouchPhase phase) {
         if (!isTap(phase)) return;
         TapSound();
-        const CategorySpec& spec = kCategories[std::size_t(c - 1)];
+        const CategorySpec& category = kCategories[std::size_t(c - 1)];
         const int n = sender->tag();
         Sprite* panel = categoryPanels_[std::size_t(c - 1)];
         Sprite* slot = slots_[std::size_t(c - 1)];
         Size ps = panel->contentSize();
-        Sprite* flying = createSprite(this, numbered(spec.onBun, n), {ps.width / 2, ps.height / 2}, spec.flyZ, 1, 1);
+        Sprite* flying = createSprite(this, numbered(category.onBun, n), {ps.width / 2, ps.height / 2}, category.flyZ, 1, 1);
         Vec2 target = convertToNodeSpace(base_->convertToWorldSpace(slot->position()));
         flying->runAction(seq(moveTo(0.5f, target), call([this, c, n] { arrive(c, n); }), removeSelf()));
     }
