@@ -61,25 +61,29 @@ bool LoadingScreen::init() {
     makeLetters();
     makeTimer();
 
-    // The whole decision is taken now, from the state the previous screen left.
+    // The whole decision is taken now, from the state the previous screen left. The next
+    // screen's pictures are loaded now and decoded over the frames of the wait, so its
+    // first frame does not stall.
     switch (FistLoad) {
         case 1:
-            preload_ = MainScreen::pictures();
+            preload(MainScreen::pictures());
             runAction(seq(delay(kShowFor), delay(kAfterAd), call([] { director().replaceScene(MainScreen::createScene()); })));
             break;
         case 0:
-            preload_ = LevelScreen::pictures();
+            preload(LevelScreen::pictures());
             runAction(seq(delay(kShowFor), call([] { CommonClass::FullAd(); }), delay(kAfterAd),
                           call([] { director().replaceScene(LevelScreen::createScene()); })));
             break;
         case 2:
+            // The station is made on the first frame, off screen, and shown at the end.
+            if (const char* station = nextStation(WhichLevel, SubLevel))
+                scheduleOnce([this, station] { next_ = makeScene(station); }, 0, "makeNextStation");
             runAction(seq(delay(kShowFor), call([] { CommonClass::FullAd(); }), delay(kAfterAd),
                           call([this] { routeToNextStation(); })));
             break;
         default:
             break;
     }
-    if (!preload_.empty()) scheduleUpdate();
     return true;
 }
 
@@ -102,6 +106,7 @@ void LoadingScreen::makeTimer() {
     addChild(timer, 0);
     std::vector<std::string> frames;
     for (int f = 1; f <= 8; ++f) frames.push_back(numbered("zone_loading_timer%d.png", f));
+    preload(frames);
     timer->runAction(repeatForever(animate(std::move(frames), 0.2f)));
     timer->runAction(repeatForever(seq(delay(1.6f), rotateBy(0.2f, -360))));
     timer_ = timer.get();
@@ -115,13 +120,11 @@ void LoadingScreen::routeToNextStation() {
         logf("LoadingScreen: level %d has no station after station %d; staying here", WhichLevel, s);
         return;
     }
-    if (auto scene = makeScene(station)) director().replaceScene(scene, 0);
+    if (next_) director().replaceScene(next_, 0);
 }
 
 void LoadingScreen::EnabledKeyBack() { keyListener_->setEnabled(true); }
 
-void LoadingScreen::update(float) {
-    director().textures().preload(preload_.back());
-    preload_.pop_back();
-    if (preload_.empty()) unscheduleUpdate();
+void LoadingScreen::preload(const std::vector<std::string>& pictures) {
+    for (const std::string& file : pictures) director().textures().preload(file);
 }

@@ -17,7 +17,6 @@ public:
     static const char* nextStation(int level, int s);
 
     void EnabledKeyBack();
-    void update(float dt) override;
 
 private:
     friend Screen;
@@ -26,12 +25,13 @@ private:
     void makeLetters();
     void makeTimer();
     void routeToNextStation();
+    static void preload(const std::vector<std::string>& pictures);
 
     e2d::Sprite* background_ = nullptr;
     std::array<e2d::Sprite*, 9> letters_{};
     e2d::Sprite* timer_ = nullptr;
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Vec2 touchPoint_;
-    // Pictures of the screen that comes next, decoded one per frame while the word jumps.
-    std::vector<std::string> preload_;
+    // The next station, made while the word jumps.
+    e2d::Ptr<e2d::Scene> next_;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -27,7 +28,9 @@ struct BlendFunc {
     static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
 };
 
-// A picture decoded once (premultiplied RGBA8) and uploaded to GL on first draw.
+// A picture (premultiplied RGBA8) uploaded to GL on first draw. A picture file is read
+// for its size when it is loaded and decoded when its pixels are first needed, or earlier
+// by TextureCache::decodePending, which spreads that work over frames.
 class Texture : public Ref {
 public:
     // Size of a placeholder used for a missing or broken picture.
@@ -39,8 +42,13 @@ public:
     Size size() const { return Size(float(w_), float(h_)); }
     const std::string& name() const { return name_; }
     bool isPlaceholder() const { return placeholder_; }
-    // CPU copy of the pixels; empty for render targets, whose pixels live on the GPU.
-    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    // CPU copy of the pixels (decoding the file now if that has not happened yet); empty
+    // for render targets, whose pixels live on the GPU.
+    const std::vector<std::uint8_t>& pixels() const {
+        if (pending_) decode();
+        return pixels_;
+    }
+    bool isDecoded() const { return !pending_; }
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
     bool isTarget() const { return target_; }
@@ -51,10 +59,13 @@ public:
 private:
     friend class TextureCache;
     Texture() = default;
+    void decode() const;
     int w_ = 0, h_ = 0;
     std::string name_;
-    std::vector<std::uint8_t> pixels_;
-    bool placeholder_ = false;
+    std::string path_;  // the file still to decode
+    mutable std::vector<std::uint8_t> pixels_;
+    mutable bool pending_ = false;
+    mutable bool placeholder_ = false;
     bool target_ = false;
 };
 
@@ -64,17 +75,24 @@ class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);
     ~TextureCache();
-    // Loads (or returns the cached) picture. A missing or undecodable file logs one
-    // warning naming the file and yields a magenta placeholder of kPlaceholderSize.
+    // Loads (or returns the cached) picture: its size now, its pixels when first needed.
+    // A missing or unreadable file logs one warning naming the file and yields a magenta
+    // placeholder of kPlaceholderSize (a file that turns out broken when it is decoded
+    // keeps its size and shows magenta).
     Ptr<Texture> get(const std::string& file);
-    // Decodes ahead of time (for instance while a loading screen runs).
+    // Loads a picture ahead of time; decodePending decodes it before it is drawn.
     void preload(const std::string& file) { get(file); }
+    // Decodes up to `count` loaded pictures whose pixels nobody needed yet, oldest first.
+    // The director calls it once a frame, so pictures made ahead of their screen (while a
+    // loading screen runs) are ready when it opens.
+    void decodePending(std::size_t count);
     void purgeUnused();
     std::size_t size() const { return cache_.size(); }
 
 private:
     std::string dir_;
     std::unordered_map<std::string, Ptr<Texture>> cache_;
+    std::deque<Weak<Texture>> pending_;         // loaded, not decoded yet
     std::unordered_set<std::string> reported_;  // failures already logged
 };
 

@@ -207,6 +207,8 @@ void Director::mainLoop(double dt) {
             if (fadeElapsed_ >= fadeDuration_ - kEpsilon) finishTransition();
         }
     }
+    // One picture made ahead of its first draw is decoded per frame.
+    textures_->decodePending(1);
     if (frameDrawing_) drawFrame();
 }
 

@@ -13,7 +13,7 @@ namespace {
 // Big enough for any texture a particle needs (4096 x 4096 RGBA), small enough that a
 // hostile stream cannot exhaust memory.
 constexpr std::size_t kMaxInflated = std::size_t(64) << 20;
-constexpr std::uint32_t kMaxEdge = 4096;
+constexpr auto kMaxEdge = std::uint32_t(kMaxPictureEdge);
 
 int base64Value(char c) {
     if (c >= 'A' && c <= 'Z') return c - 'A';

@@ -11,6 +11,9 @@
 
 namespace e2d::detail {
 
+// Larger pictures are refused (no phone texture is that big, and it bounds memory).
+inline constexpr int kMaxPictureEdge = 4096;
+
 struct DecodedImage {
     int width = 0, height = 0;
     std::vector<std::uint8_t> rgba;  // premultiplied, top row first

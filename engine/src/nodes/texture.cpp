@@ -1,4 +1,7 @@
 // Textures and the picture cache: picture files decoded to premultiplied RGBA8.
+#include <png.h>
+
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -38,6 +41,25 @@ bool loadPng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>&
     return true;
 }
 
+// The picture's size from its header, without decoding it.
+bool readPngSize(const std::string& path, int& w, int& h, std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        error = image.message;
+        return false;
+    }
+    w = int(image.width);
+    h = int(image.height);
+    png_image_free(&image);
+    if (w <= 0 || h <= 0 || w > detail::kMaxPictureEdge || h > detail::kMaxPictureEdge) {
+        error = "a size of " + std::to_string(w) + "x" + std::to_string(h) + " is out of range";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 Ptr<Texture> Texture::fromPixels(int w, int h, std::vector<std::uint8_t> premultipliedRgba, std::string name) {
@@ -60,6 +82,22 @@ Ptr<Texture> Texture::makeTarget(int w, int h, std::string name) {
 
 Texture::~Texture() = default;
 
+void Texture::decode() const {
+    pending_ = false;
+    int w = 0, h = 0;
+    std::string error;
+    if (loadPng(path_, w, h, pixels_, error) && w == w_ && h == h_) return;
+    if (error.empty()) error = "its size changed";
+    logf("texture: cannot decode picture \"%s\" (%s); it shows as magenta", name_.c_str(), error.c_str());
+    pixels_.assign(std::size_t(w_) * std::size_t(h_) * 4, 0);
+    for (std::size_t i = 0; i < pixels_.size(); i += 4) {
+        pixels_[i] = 255;
+        pixels_[i + 2] = 255;
+        pixels_[i + 3] = 255;
+    }
+    placeholder_ = true;
+}
+
 TextureCache::TextureCache(std::string assetDir) : dir_(std::move(assetDir)) {}
 
 TextureCache::~TextureCache() = default;
@@ -68,11 +106,16 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
     const std::string path = (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file;
     int w = 0, h = 0;
-    std::vector<std::uint8_t> px;
     std::string error;
     Ptr<Texture> t;
-    if (loadPng(path, w, h, px, error)) {
-        t = Texture::fromPixels(w, h, std::move(px), file);
+    if (readPngSize(path, w, h, error)) {
+        t = Ptr<Texture>(new Texture);
+        t->w_ = w;
+        t->h_ = h;
+        t->name_ = file;
+        t->path_ = path;
+        t->pending_ = true;
+        pending_.emplace_back(t.get());
     } else {
         if (reported_.insert(file).second)
             logf("texture: cannot load picture \"%s\" (%s); using a %dx%d placeholder", file.c_str(), error.c_str(),
@@ -82,6 +125,16 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
     }
     cache_.emplace(file, t);
     return t;
+}
+
+void TextureCache::decodePending(std::size_t count) {
+    while (count > 0 && !pending_.empty()) {
+        Texture* t = pending_.front().get();
+        pending_.pop_front();
+        if (!t || t->isDecoded()) continue;
+        t->pixels();
+        --count;
+    }
 }
 
 void TextureCache::purgeUnused() {
