@@ -110,3 +110,38 @@ TEST_F(Pictures, SetTextureChangesPictureAndSizeAndPurgeFreesUnusedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Loading reads only a picture's size; its pixels come when first needed, or ahead of
+// that one picture per frame, oldest first.
+TEST_F(Pictures, PicturesAreDecodedWhenNeededOrOnePerFrameAhead) {
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    for (const char* name : {"a.png", "b.png", "c.png"}) writePng(name, 1, 1, PNG_FORMAT_RGBA, px);
+    TextureCache& cache = director().textures();
+    Ptr<Texture> a = cache.get("a.png"), b = cache.get("b.png"), c = cache.get("c.png");
+    EXPECT_EQ(b->size(), Size(1, 1));
+    EXPECT_FALSE(a->isDecoded());
+    EXPECT_EQ(c->pixels().size(), 4u);  // needed now: decoded now
+    director().mainLoop(1.0 / 60);
+    EXPECT_TRUE(a->isDecoded());
+    EXPECT_FALSE(b->isDecoded());
+    director().mainLoop(1.0 / 60);
+    EXPECT_TRUE(b->isDecoded());
+}
+
+// A file whose header reads but whose data is cut keeps its size and shows magenta.
+TEST_F(Pictures, APictureBrokenPastItsHeaderKeepsItsSizeAndShowsMagenta) {
+    std::vector<std::uint8_t> px(16 * 16 * 4, 200);
+    writePng("cut.png", 16, 16, PNG_FORMAT_RGBA, px.data());
+    fs::resize_file(dir_ / "cut.png", 60);
+    Ptr<Texture> t = director().textures().get("cut.png");
+    ASSERT_EQ(t->size(), Size(16, 16));
+    ASSERT_EQ(t->pixels().size(), std::size_t(16 * 16 * 4));
+    EXPECT_TRUE(t->isPlaceholder());
+    EXPECT_EQ(std::vector<std::uint8_t>(t->pixels().begin(), t->pixels().begin() + 4),
+              (std::vector<std::uint8_t>{255, 0, 255, 255}));
+    EXPECT_EQ(warningsAbout("cut.png"), 1u);
+}
+
+}  // namespace

@@ -1,5 +1,7 @@
 // The loading screen: where it leads by FistLoad, the station order of every level, and
 // the registry that finds screens by class name.
+#include <functional>
+
 #include "game_test.hpp"
 
 #include "app/GameState.hpp"
@@ -115,6 +117,29 @@ TEST_F(LoadingScreenTest, DecodesTheNextScreensPicturesWhileItRuns) {
         std::size_t ahead = fistLoad == 1 ? MainScreen::pictures().size() : LevelScreen::pictures().size();
         EXPECT_EQ(director().textures().size(), own + ahead);
     }
+}
+
+// On the way to a station the station itself is made on the first frame, off screen, and
+// every picture it loaded is decoded before it opens: opening it decodes nothing.
+TEST_F(LoadingScreenTest, MakesTheNextStationWhileItRunsAndShowsThatOne) {
+    FistLoad = 2;
+    WhichLevel = 1;
+    SubLevel = 0;
+    open();
+    wait(3.1);
+    ASSERT_EQ(sceneNames().back(), "JScreen2");
+    EXPECT_EQ(SubLevel, 1);
+    wait(1.0 / 60);
+    Scene* station = director().runningScene();
+    ASSERT_NE(station, nullptr);
+    std::size_t undecoded = 0;
+    std::function<void(Node*)> walk = [&](Node* n) {
+        if (auto* sprite = dynamic_cast<Sprite*>(n); sprite && sprite->texture() && !sprite->texture()->isDecoded())
+            ++undecoded;
+        for (const auto& c : n->children()) walk(c.get());
+    };
+    walk(station);
+    EXPECT_EQ(undecoded, 0u);
 }
 
 TEST_F(LoadingScreenTest, BackKeyDoesNothingAndInputComesBackOn) {
