@@ -20,17 +20,10 @@ struct Touch {
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
-// One-by-one touch listener. onBegan claims the touch by returning true; the claiming
-// listener then receives that touch's moves and its end or cancel. Listeners do not
-// swallow: every enabled listener is offered every touch, front-most node first.
-// A disabled listener receives nothing (not even the rest of a claimed touch).
-class TouchListener : public Ref {
+// What every listener has: the node it is bound to (it goes with the node) and an
+// enabled flag (a disabled listener receives nothing).
+class Listener : public Ref {
 public:
-    static Ptr<TouchListener> create();
-    std::function<bool(const Touch&)> onBegan;
-    std::function<void(const Touch&)> onMoved;
-    std::function<void(const Touch&)> onEnded;
-    std::function<void(const Touch&)> onCancelled;
     void setEnabled(bool e) { enabled_ = e; }
     bool isEnabled() const { return enabled_; }
     Node* node() const { return node_; }
@@ -42,23 +35,27 @@ private:
     Node* node_ = nullptr;
 };
 
+// One-by-one touch listener. onBegan claims the touch by returning true; the claiming
+// listener then receives that touch's moves and its end or cancel. Listeners do not
+// swallow: every enabled listener is offered every touch, front-most node first.
+// A disabled listener receives nothing (not even the rest of a claimed touch).
+class TouchListener : public Listener {
+public:
+    static Ptr<TouchListener> create();
+    std::function<bool(const Touch&)> onBegan;
+    std::function<void(const Touch&)> onMoved;
+    std::function<void(const Touch&)> onEnded;
+    std::function<void(const Touch&)> onCancelled;
+};
+
 enum class KeyCode { Unknown, Back, Menu, Escape, Enter, Space };
 
 // Reports key releases.
-class KeyListener : public Ref {
+class KeyListener : public Listener {
 public:
     static Ptr<KeyListener> create();
     std::function<void(KeyCode)> onReleased;
     std::function<void(KeyCode)> onPressed;
-    void setEnabled(bool e) { enabled_ = e; }
-    bool isEnabled() const { return enabled_; }
-    Node* node() const { return node_; }
-
-private:
-    friend class Node;
-    friend class EventDispatcher;
-    bool enabled_ = true;
-    Node* node_ = nullptr;
 };
 
 // Delivers platform input to the listeners of the running scene. Owned by the Director.
