@@ -22,6 +22,10 @@ Ptr<SettingPenal> SettingPenal::create() {
     return panel->init() ? panel : nullptr;
 }
 
+SettingPenal::~SettingPenal() {
+    if (Setting == this) Setting = nullptr;
+}
+
 bool SettingPenal::init() {
     // The back key answers from one second after the station appears.
     keyListener_ = KeyListener::create();

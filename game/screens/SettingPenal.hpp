@@ -9,6 +9,8 @@
 class SettingPenal : public e2d::Layer {
 public:
     static e2d::Ptr<SettingPenal> create();  // null when creation fails
+    // The global `Setting` never points at a panel that is gone.
+    ~SettingPenal() override;
     const char* className() const override { return "SettingPenal"; }
 
     void ShowSetting();     // all four buttons visible (next keeps its opacity)

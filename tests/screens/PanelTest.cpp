@@ -239,3 +239,14 @@ TEST_F(PanelTest, BackKeyAnswersOnlyAfterOneSecondAndOnce) {
 }
 
 }  // namespace
+
+// The global that stations reach their panel through never outlives the panel: a level
+// left through home clears it with the station.
+TEST_F(PanelTest, SettingIsClearedWhenItsPanelGoes) {
+    ASSERT_EQ(Setting, panel);
+    tapButton(SettingPenal::kMenu);
+    wait(0.6);
+    tapButton(SettingPenal::kHome);
+    wait(0.5 + 0.2);  // home's delay, then the fade's start and end releasing the panel
+    EXPECT_EQ(Setting, nullptr);
+}
