@@ -23,7 +23,6 @@ constexpr Vec2 kMixPlateAt{196, 290};
 constexpr Vec2 kOnBunTop{160, 84};
 constexpr Rect kHotDogTarget{568, 318, 80, 80};
 constexpr Rect kBiteZone{374, 239, 310, 100};
-constexpr int kBitesToFinish = 8;
 constexpr float kOnPlateScale = 0.8f;
 
 // This hot dog lies higher than the others, so its sauces have paths of their own.
@@ -123,7 +122,7 @@ private:
 
     void onTouchBegan() override {
         if (eatMode_) {
-            bite();
+            eat(kBiteZone);
             return;
         }
         Sprite* it = item();
@@ -197,14 +196,6 @@ private:
         TouchOn();
     }
 
-    // A bite is cut wherever the player taps; only bites on the hot dog count.
-    void bite() {
-        biteAt(touchPoint());
-        if (!kBiteZone.contains(touchPoint())) return;
-        playSound("eat.mp3");
-        if (++bites_ == kBitesToFinish) phaseDone();
-    }
-
     Sprite* bun_ = nullptr;
     Sprite* sausage_ = nullptr;
     Sprite* mixInBun_ = nullptr;
@@ -213,7 +204,6 @@ private:
     std::array<ProgressTimer*, 2> bars_{};
     std::array<Sprite*, 3> items_{};  // red sauce, yellow sauce, mix plate: the item of step k is k - 1
     bool eatMode_ = false;
-    int bites_ = 0;
 };
 
 HDK_REGISTER_SCENE(IScreen5);

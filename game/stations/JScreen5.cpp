@@ -17,7 +17,6 @@ constexpr Vec2 kItemAt{242, 355};
 constexpr Vec2 kOnRoll{158, 58};
 constexpr Rect kDropRect{568, 318, 80, 80};
 constexpr Rect kBiteZone{374, 239, 310, 100};
-constexpr int kBitesToFinish = 8;
 constexpr Vec2 kFarAway{100000, 100000};
 
 // A topping: what lies on the hot dog, what the bowl holds, and the flake picture.
@@ -89,7 +88,7 @@ private:
 
     void onTouchBegan() override {
         if (eatMode_) {
-            eat();
+            eat(kBiteZone);
             return;
         }
         Sprite* it = item();
@@ -153,13 +152,6 @@ private:
         TouchOn();
     }
 
-    void eat() {
-        biteAt(touchPoint());
-        if (!kBiteZone.contains(touchPoint())) return;
-        playSound("eat.mp3");
-        if (++bites_ == kBitesToFinish) phaseDone();
-    }
-
     struct ToppingParts {
         Sprite* onRoll = nullptr;
         Sprite* content = nullptr;
@@ -172,7 +164,6 @@ private:
     std::array<ToppingParts, 2> toppings_{};
     std::array<Sprite*, 4> items_{};  // red sauce, yellow sauce, spinach bowl, carrot bowl
     bool eatMode_ = false;
-    int bites_ = 0;
 };
 
 HDK_REGISTER_SCENE(JScreen5);

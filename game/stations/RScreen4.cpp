@@ -26,7 +26,6 @@ constexpr Vec2 kItemAt{242, 355};
 constexpr Vec2 kOnBun{158, 58};
 constexpr Rect kDropRect{568, 318, 80, 80};
 constexpr Rect kBiteZone{374, 239, 310, 250};
-constexpr int kBitesToFinish = 8;
 constexpr int kFilledTag = 10;
 constexpr int kTopSlotZ = 5;
 constexpr int kUnderSlotZ = 4;
@@ -102,7 +101,6 @@ public:
 
     // Read by tests and dumps.
     int openCategory() const { return openCategory_; }
-    int bites() const { return bites_; }
 
 private:
     const HintTable& hints() const override {
@@ -250,7 +248,7 @@ private:
             return;
         }
         if (eatMode_) {
-            eat();
+            if (eat(kBiteZone)) HintLabelCome(25);
             return;
         }
         Sprite* it = item();
@@ -298,15 +296,6 @@ private:
         TouchOn();
     }
 
-    void eat() {
-        biteAt(touchPoint());
-        if (!kBiteZone.contains(touchPoint())) return;
-        playSound("eat.mp3");
-        if (++bites_ != kBitesToFinish) return;
-        phaseDone();
-        HintLabelCome(25);
-    }
-
     Sprite* mainPanel_ = nullptr;
     std::array<Sprite*, 3> categoryPanels_{};  // cheese, meat, vegetable
     Sprite* base_ = nullptr;
@@ -318,7 +307,6 @@ private:
     std::array<Sprite*, 2> items_{};  // red sauce, yellow sauce
     int openCategory_ = kNone;
     bool eatMode_ = false;
-    int bites_ = 0;
 };
 
 HDK_REGISTER_SCENE(RScreen4);

@@ -202,6 +202,16 @@ void StationScreen::biteAt(Vec2 at) {
     snapshot_->end();
 }
 
+bool StationScreen::eat(const Rect& zone) {
+    constexpr int kBitesToFinish = 8;
+    biteAt(touchPoint_);
+    if (!zone.contains(touchPoint_)) return false;
+    playSound("eat.mp3");
+    if (++bites_ != kBitesToFinish) return false;
+    phaseDone();
+    return true;
+}
+
 void StationScreen::viewDone() {
     if (Setting) Setting->ViewDone();
 }

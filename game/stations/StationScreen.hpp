@@ -93,6 +93,10 @@ protected:
     e2d::RenderTexture* takeSnapshot(e2d::Node* subject);
     // Cuts one bite-shaped hole into the snapshot at `at` (screen coordinates).
     void biteAt(e2d::Vec2 at);
+    // A bite at the touch point. Only bites inside `zone` play "eat.mp3" and count; the
+    // eighth counted one finishes the level (phaseDone) and returns true.
+    bool eat(const e2d::Rect& zone);
+    int bites() const { return bites_; }
 
     // Completion hand-off through the menu panel.
     void viewDone();
@@ -113,6 +117,7 @@ private:
     int step_ = 0;
     e2d::Weak<e2d::Label> hintLabel_;
     e2d::RenderTexture* snapshot_ = nullptr;
+    int bites_ = 0;
     bool hintLeaving_ = false;
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Ptr<e2d::TouchListener> touchListener_;
