@@ -133,9 +133,14 @@ void StationScreen::locate(const Touch& t) {
     touchPoint_ = convertTouchToNodeSpace(t);
 }
 
-void StationScreen::pickUp(Node* n, bool tapSound) {
+void StationScreen::take(Node* n, Vec2 from) {
+    n->stopAllActions();
     dragging_ = true;
-    savedPosition_ = n->position();
+    savedPosition_ = from;
+}
+
+void StationScreen::pickUp(Node* n, bool tapSound) {
+    take(n, n->position());
     if (tapSound) TapSound();
     follow(n);
 }

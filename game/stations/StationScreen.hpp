@@ -66,8 +66,12 @@ protected:
     e2d::Vec2 touchIn(const e2d::Node* n) const { return n->convertToNodeSpace(convertToWorldSpace(touchPoint_)); }
     static bool reaches(const e2d::Node* n, const e2d::Rect& target) { return n && n->boundingBox().intersects(target); }
 
-    // Drag convention: pick up (saves the position and moves the sprite to the touch),
-    // follow the touch, and the jump back when let go short of the target.
+    // Drag convention: take (a drag of `n` begins; a let-go returns it to `from`), pick up
+    // (takes the sprite from where it stands and moves it to the touch), follow the touch,
+    // and the jump back when let go short of the target. Taking stops whatever moves the
+    // sprite (an entry or exit slide, a wobble, a jump), so it stays under the finger and
+    // goes back exactly where it was taken.
+    void take(e2d::Node* n, e2d::Vec2 from);
     void pickUp(e2d::Node* n, bool tapSound = true);
     void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
     void dropBack(e2d::Node* n, std::function<void()> restore = {});
@@ -81,7 +85,6 @@ protected:
     void stopLoopSound();
     void startLoopSound(const std::string& file);  // keeps its id as the looping sound id
     e2d::Vec2 savedPosition() const { return savedPosition_; }
-    void setSavedPosition(e2d::Vec2 p) { savedPosition_ = p; }
 
     // A particle system from `file` added to `parent` at `pos` (z-order 1000 by default).
     static e2d::ParticleSystem* addParticles(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
