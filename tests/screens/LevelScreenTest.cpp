@@ -142,6 +142,19 @@ TEST_F(LevelScreenTest, HomeButtonLeadsToTheTitle) {
     EXPECT_TRUE(events("effect", {{"file", "tap sound.mp3"}}, t).empty());
 }
 
+TEST_F(LevelScreenTest, HomeOverALevelCardLeadsOnlyToTheTitle) {
+    openAt(1);
+    screen->strip()->innerContainer()->setPositionX(-1500);  // level 2's card lies under home
+    wait(1.0 / 60);
+    double t = now();
+    tap({90, 530});
+    wait(2.5);
+    EXPECT_EQ(sceneNames().back(), "MainScreen");
+    EXPECT_EQ(events("scene", json::object(), t).size(), 1u);
+    EXPECT_TRUE(events("effect", {{"file", "tap sound.mp3"}}, t).empty());
+    EXPECT_EQ(WhichLevel, 6);
+}
+
 TEST_F(LevelScreenTest, BackKeyLeadsToTheTitleAndInputReturnsAfterTheFade) {
     openAt(1);
     double t = now();

@@ -268,6 +268,41 @@ TEST_F(UiTest, ADragThatScrollsNeverTapsAButtonInside) {
     EXPECT_EQ(phases_, (std::vector<P>{P::Began, P::Moved, P::Ended}));
 }
 
+TEST_F(UiTest, OnlyTheTopmostButtonUnderATouchAnswersAndScreenListenersHearIt) {
+    // A page of the strip under a button on the screen, as the level selection can rest,
+    // and a badge on the page's button: one tap, one answer, from the topmost.
+    auto sv = strip();
+    auto page = button(sv->innerContainer(), {100, 530});
+    auto badge = button(page.get(), {50, 30});
+    auto home = button(scene_.get(), {90, 530});
+    home->setLocalZOrder(20);
+    int heard = 0;
+    auto screen = TouchListener::create();
+    screen->onBegan = [&](const Touch&) { return ++heard, true; };
+    screen->onEnded = [&](const Touch&) { ++heard; };
+    scene_->addTouchListener(screen);
+    frames(1);
+
+    down(90, 530);
+    up(90, 530);
+    EXPECT_EQ(senders_, (std::vector<Button*>{home.get(), home.get()}));
+    EXPECT_EQ(heard, 2);
+
+    senders_.clear();
+    const Vec2 onBadge = badge->convertToWorldSpace({95, 30});  // clear of home
+    down(onBadge.x, onBadge.y);
+    up(onBadge.x, onBadge.y);
+    EXPECT_EQ(senders_, (std::vector<Button*>{badge.get(), badge.get()})) << "the badge, not the page under it";
+
+    // A button that does not take the touch (disabled) leaves it to the one below.
+    senders_.clear();
+    home->setEnabled(false);
+    down(90, 530);
+    up(90, 530);
+    EXPECT_EQ(senders_, (std::vector<Button*>{badge.get(), badge.get()}));
+    EXPECT_EQ(heard, 6);
+}
+
 TEST_F(UiTest, OnlyTheVisiblePartOfAClippedListCanBeTapped) {
     auto list = ScrollView::create();
     list->setDirection(ScrollDirection::Vertical);

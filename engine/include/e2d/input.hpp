@@ -39,13 +39,20 @@ private:
 // listener then receives that touch's moves and its end or cancel. Listeners do not
 // swallow: every enabled listener is offered every touch, front-most node first.
 // A disabled listener receives nothing (not even the rest of a claimed touch).
+// Exclusive listeners (buttons) are the exception among themselves: once one claims a
+// touch, no exclusive listener behind it is offered that touch; the others still are.
 class TouchListener : public Listener {
 public:
     static Ptr<TouchListener> create();
+    void setExclusive(bool on) { exclusive_ = on; }
+    bool isExclusive() const { return exclusive_; }
     std::function<bool(const Touch&)> onBegan;
     std::function<void(const Touch&)> onMoved;
     std::function<void(const Touch&)> onEnded;
     std::function<void(const Touch&)> onCancelled;
+
+private:
+    bool exclusive_ = false;
 };
 
 enum class KeyCode { Unknown, Back, Menu, Escape, Enter, Space };

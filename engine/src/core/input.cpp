@@ -96,10 +96,13 @@ void EventDispatcher::touchBegan(int id, Vec2 viewPoint) {
         n->sortChildren();
         return n->touchListeners_;
     });
+    bool taken = false;  // by an exclusive listener in front
     for (std::size_t i = 0; i < list.size(); ++i) {
         TouchListener& l = *list[i];
-        if (!enabled_ || !live(l) || !l.onBegan) continue;
-        if (l.onBegan(t)) impl_->claims.push_back({id, list[i]});
+        if (!enabled_ || !live(l) || !l.onBegan || (taken && l.isExclusive())) continue;
+        if (!l.onBegan(t)) continue;
+        impl_->claims.push_back({id, list[i]});
+        taken = taken || l.isExclusive();
     }
     list.clear();
     --impl_->depth;
