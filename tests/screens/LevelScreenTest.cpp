@@ -155,6 +155,28 @@ TEST_F(LevelScreenTest, HomeOverALevelCardLeadsOnlyToTheTitle) {
     EXPECT_EQ(WhichLevel, 6);
 }
 
+// A level tapped, then home or the back key before it opens: the first way out wins.
+class LeaveAfterALevelTap : public LevelScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeaveAfterALevelTap, GoesToTheTitleOnly) {
+    const bool byBackKey = GetParam();
+    openAt(2);
+    double t = now();
+    tap(kLevelOnScreen);
+    wait(0.5);
+    if (byBackKey) backKey();
+    else tap({90, 530});
+    wait(3);
+    auto scenes = events("scene", json::object(), t);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0].fields["name"], "MainScreen");
+    EXPECT_STREQ(director().runningScene()->className(), "MainScreen");
+    EXPECT_EQ(events("music", json::object(), t).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveAfterALevelTap, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "BackKey" : "Home"; });
+
 TEST_F(LevelScreenTest, BackKeyLeadsToTheTitleAndInputReturnsAfterTheFade) {
     openAt(1);
     double t = now();
