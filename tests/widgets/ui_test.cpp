@@ -207,6 +207,39 @@ TEST_F(UiTest, DragPastAnEndBouncesBackOnlyWithBounce) {
     }
 }
 
+TEST_F(UiTest, AFingerThatBeginsAgainFreesTheWidgetsItHeld) {
+    auto sv = strip();
+    auto b = button(sv->innerContainer(), {582, 382});
+    auto home = button(scene_.get(), {90, 530});
+    home->setLocalZOrder(20);
+    frames(1);
+    // Finger 0 pulls the strip past its left end and presses home, and neither end comes.
+    down(300, 320, 0);
+    for (int i = 1; i <= 10; ++i) {
+        frames(1);
+        move(300 + 40.0f * float(i), 320, 0);
+    }
+    down(90, 530, 1);
+    EXPECT_TRUE(home->isHighlighted());
+    // Both fingers begin again: the strip springs back and home is let go, unanswered.
+    down(1000, 100, 0);
+    down(1000, 100, 1);
+    up(1000, 100, 0);
+    up(1000, 100, 1);
+    EXPECT_FALSE(home->isHighlighted());
+    seconds(1.5);
+    EXPECT_EQ(stripX(*sv), 0);
+    EXPECT_EQ(phases_, (std::vector<P>{P::Began, P::Cancelled}));
+    // Both answer again.
+    phases_.clear();
+    drag({582, 382}, {282, 382}, 10);
+    EXPECT_LT(stripX(*sv), -200);
+    down(90, 530);
+    up(90, 530);
+    EXPECT_EQ(senders_.back(), home.get());
+    EXPECT_EQ(phases_.back(), P::Ended);
+}
+
 TEST_F(UiTest, ScrollToAnEndGlidesSlowingDownAndLandsExactly) {
     auto sv = strip();
     sv->scrollToRight(1.5f);

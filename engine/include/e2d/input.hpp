@@ -80,7 +80,8 @@ public:
     // Platform entry points. Points are in view pixels (origin top left). Nothing is
     // delivered while the switch is off or a fade runs (Director::isInTransition);
     // touches are offered to the listeners of the running scene only. Listeners are not
-    // gated by visibility (widgets test that themselves).
+    // gated by visibility (widgets test that themselves). A begin for a finger that is
+    // still down first cancels the old touch, where it stands, for its claimers.
     void touchBegan(int id, Vec2 viewPoint);
     void touchMoved(int id, Vec2 viewPoint);
     void touchEnded(int id, Vec2 viewPoint);
