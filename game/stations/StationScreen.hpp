@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <e2d/e2d.hpp>
 
@@ -84,6 +85,10 @@ protected:
     void setDragging(bool d) { dragging_ = d; }
     void stopLoopSound();
     void startLoopSound(const std::string& file);  // keeps its id as the looping sound id
+    // Every looping sound a station plays goes through playLoop: whichever of them is
+    // still playing when the station is left (back key, home, any scene change) stops then.
+    unsigned playLoop(const std::string& file);
+    void stopAllEffects();  // every effect, the station's loops among them
     e2d::Vec2 savedPosition() const { return savedPosition_; }
 
     // A particle system from `file` added to `parent` at `pos` (z-order 1000 by default).
@@ -111,6 +116,7 @@ protected:
 
 private:
     void locate(const e2d::Touch& t);
+    void onExit() override;
 
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
@@ -122,6 +128,7 @@ private:
     e2d::RenderTexture* snapshot_ = nullptr;
     int bites_ = 0;
     bool hintLeaving_ = false;
+    std::vector<unsigned> loops_;  // looping sounds started and not stopped yet
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Ptr<e2d::TouchListener> touchListener_;
 };
