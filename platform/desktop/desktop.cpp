@@ -288,6 +288,11 @@ public:
             SDL_GL_SwapWindow(window_);
             pacer_.frameShown(interval_);
         }
+        // The replay runs the frames after the last input too, so its trace ends as this one.
+        if (recorder_) {
+            recorder_->setTime(double(frames_) * interval_);
+            recorder_->closed();
+        }
         return 0;
     }
 
@@ -333,13 +338,12 @@ private:
                     touch(e.button.x, e.button.y, e2d::TouchPhase::Ended);
                 }
                 break;
-            case SDL_KEYDOWN:
-                if (isBack(e.key.keysym.sym) && !e.key.repeat && !overlay_.active())
-                    d.events().keyPressed(e2d::KeyCode::Back);
-                break;
             case SDL_KEYUP:
+                // Pressed and released together, as a phone's back key reaches the game
+                // and as a replay's `key back` delivers it.
                 if (isBack(e.key.keysym.sym) && !overlay_.active()) {
                     if (recorder_) recorder_->keyBack();
+                    d.events().keyPressed(e2d::KeyCode::Back);
                     d.events().keyReleased(e2d::KeyCode::Back);
                 }
                 break;

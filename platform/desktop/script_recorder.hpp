@@ -30,6 +30,8 @@ public:
     void alertDismissed(const std::string& id, int index) {
         line("host alertDidDismiss " + id + " " + std::to_string(index));
     }
+    // The session ended: waits up to its last frame.
+    void closed() { line("# the session ended"); }
 
 private:
     void touch(const char* kind, e2d::Vec2 at, int id);
