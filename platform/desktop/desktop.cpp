@@ -29,7 +29,7 @@ constexpr int kWidth = 1136, kHeight = 640;
 constexpr const char* kUsage =
     "usage: hotdog [--data DIR] [--assets DIR] [--trace FILE] [--record FILE] [--video-fails] [--verbose]\n"
     "              [--NAME VALUE]\n"
-    "       hotdog --headless --script FILE ...   (no window; hotdog --headless --help)\n"
+    "       hotdog --headless --script FILE ...   (no window: a scenario on simulated time)\n"
     "  --data DIR     folder of the settings store (default the user's data folder)\n"
     "  --assets DIR   the built asset folder\n"
     "  --trace FILE   write what happens as a trace (JSON Lines), as a headless run does\n"
