@@ -7,10 +7,14 @@ Starts a small window manager (openbox: minimising needs one), then the window w
 --trace and --record on a settings folder of its own, and drives it with xdotool:
 a resize to three quarters, Escape on the title (the exit dialog) answered "NO" with a
 click, a tap on the play button, a tap on level 1, the drag of the flour bag that
-finishes the batter station's first step, a minimise (the game pauses and stops making
-frames) and a restore (it resumes), and a close. The terminal must stay quiet. Then the
+finishes the batter station's first step (the game time must not run ahead of real
+time: frames are paced), a minimise (the game pauses and stops making frames) and a
+restore (it resumes), and a close. The terminal must stay quiet. Then the
 recording is replayed headless from the settings it started with, and the two traces
 must be the same, line for line.
+
+Before all that, --help must answer with the usage, and a run without a display must
+stop at once with status 2, pointing to --headless.
 
 Every wait is on the trace's contents, with a timeout; taps that may come before the
 game takes them are repeated until the trace shows them taken.
@@ -115,6 +119,9 @@ class Window:
 
 def play(win):
     win.open()
+    # Game time at a moment seen in real time: the frames are paced, so the game may fall
+    # behind real time on a busy machine but never run ahead of it.
+    started, start_t = time.monotonic(), 3.1
 
     # Resize first: every click below goes through the new size.
     xdo("windowsize", "--sync", win.wid, 852, 480)
@@ -139,8 +146,11 @@ def play(win):
     # onto the bowl finishes the step: the flour pours.
     i, _ = win.wait_for("label", since=i, text="Add Flour")
     i, _ = win.wait_for("particle", since=i, file="New_Event_Complete.plist", x=807.0)
-    win.wait_for("particle", since=i, then=lambda: win.drag((807, 400), (430, 400)), every=2,
-                 file="flour.plist")
+    _, poured = win.wait_for("particle", since=i, then=lambda: win.drag((807, 400), (430, 400)), every=2,
+                             file="flour.plist")
+    real = time.monotonic() - started
+    if poured["t"] - start_t > real + 1.5:
+        raise Failure(f"{poured['t'] - start_t:.1f} s of game time passed in {real:.1f} s: frames are not paced")
 
     # Minimised, the game pauses and makes no frames; restored, it resumes.
     mark = len(win.events())
@@ -186,6 +196,17 @@ def replay(win, hotdog, assets, work):
         raise Failure(f"the window wrote {len(window)} events, the replay {len(headless)}")
 
 
+def check_command_line(hotdog):
+    """--help answers at once; without a display the window refuses to start unseen."""
+    run = subprocess.run([hotdog, "--help"], capture_output=True, text=True, timeout=TIMEOUT)
+    if run.returncode != 0 or not run.stdout.startswith("usage: hotdog"):
+        raise Failure(f"--help gave status {run.returncode}:\n{run.stdout}{run.stderr}")
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    run = subprocess.run([hotdog], env=env, capture_output=True, text=True, timeout=TIMEOUT)
+    if run.returncode != 2 or "--headless" not in run.stderr or run.stdout:
+        raise Failure(f"without a display the window gave status {run.returncode}:\n{run.stdout}{run.stderr}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--hotdog", required=True)
@@ -195,6 +216,11 @@ def main():
     missing = [t for t in TOOLS if not shutil.which(t)]
     if missing or not os.environ.get("DISPLAY"):
         print(f"window test: needs an X display and {', '.join(missing or TOOLS)} (tools/setup.sh)")
+        return 1
+    try:
+        check_command_line(args.hotdog)
+    except Failure as e:
+        print(f"window test: {e}")
         return 1
     work = args.keep or tempfile.mkdtemp(prefix="hdk-window-")
     os.makedirs(work, exist_ok=True)
