@@ -393,7 +393,8 @@ private:
 
     // The header of a recording: how to play it again from the same settings.
     static std::string replayCommand(const Options& o) {
-        std::string cmd = "cp -r '" + o.record + ".data' DIR && hotdog --headless --script '" + o.record + "' --data DIR";
+        std::string cmd =
+            "cp -r '" + o.record + ".data' DIR && hotdog --headless --script '" + o.record + "' --data DIR";
         for (const std::string& a : o.appSettings) cmd += " '" + a + "'";
         return cmd;
     }
@@ -401,7 +402,7 @@ private:
     const GameEntry& game_;
     SDL_Window* window_;
     FramePacer pacer_;
-    std::optional<JsonLinesTrace> trace_;  // outlives the director, which writes to it
+    std::optional<JsonLinesTrace> trace_;        // outlives the director, which writes to it
     std::unique_ptr<e2d::GlRenderer> renderer_;  // outlives every picture below
     std::unique_ptr<OverlayRenderer> withOverlay_;
     DesktopOverlay overlay_;

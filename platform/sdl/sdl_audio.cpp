@@ -141,8 +141,7 @@ void quietAlsa() {
     using Printer = void (*)(const char*, int, const char*, int, const char*, ...);
     void* alsa = dlopen("libasound.so.2", RTLD_LAZY);  // kept open: SDL uses it after us
     if (!alsa) return;
-    if (auto set = reinterpret_cast<int (*)(Printer)>(dlsym(alsa, "snd_lib_error_set_handler")))
-        set(silent);
+    if (auto set = reinterpret_cast<int (*)(Printer)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(silent);
 }
 
 }  // namespace
