@@ -6,7 +6,7 @@
 SOURCE_DIR is the repository's assets/ folder (see assets/README.md):
   pictures/<name>.svg      -> <name>.png   (rsvg-convert, size from the SVG's width/height)
   particles/<name>.plist   -> <name>.plist (checked, then copied)
-  sounds/<name>.recipe     -> <name>.mp3   (sox steps to WAV, normalised, lame -b 128)
+  sounds/<name>.recipe     -> <name>.mp3   (sox steps to WAV, mastered with headroom, lame -b 128)
   fonts/fonts.txt          -> the font files, their licences and fonts.txt (the alias file)
 
 Every output is rebuilt only when it is older than its source or than this script, written
@@ -27,7 +27,12 @@ import tempfile
 import xml.etree.ElementTree as ET
 
 SCRIPT = os.path.abspath(__file__)
-PEAK_DB = "-1"          # every sound is normalised to this peak level (dBFS)
+# Mastering: effects and music are normalised to peaks that leave headroom, so that the
+# music with two effects at once never clips in the mixer (0.224 + 2 x 0.316 = 0.86 of
+# full scale, with room for the encoder's small overshoot).
+EFFECT_PEAK_DB = "-10"  # dBFS
+MUSIC_PEAK_DB = "-13"   # dBFS
+MUSIC = {"music1.mp3"}  # the background music; every other sound is an effect
 SAMPLE_RATE = "44100"
 
 
@@ -155,7 +160,8 @@ def build_sound(recipe, output):
                     for a in args]
             run(["sox", "-R"] + args, recipe, f"sox (line {number})")
         run(["sox", "-R", path("out"), "-r", SAMPLE_RATE, "-b", "16", path("level"),
-             "gain", "-n", PEAK_DB], recipe, "sox (normalising)")
+             "gain", "-n", MUSIC_PEAK_DB if os.path.basename(output) in MUSIC else EFFECT_PEAK_DB],
+            recipe, "sox (normalising)")
         replace_or_clean(temp_beside(output), output, lambda tmp: run(
             ["lame", "--quiet", "-b", "128", "--noreplaygain", path("level"), tmp],
             recipe, "lame"))

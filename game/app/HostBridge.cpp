@@ -81,7 +81,7 @@ void NativeAlert::alertDidDismiss(const std::string& id, int index) {
 
 void VideoDone() {
     if (!engineRunning("VideoDone")) return;
-    e2d::logf("videoaddone %d", WhichLevel);
+    e2d::debugLogf("videoaddone %d", WhichLevel);
     char key[32];
     std::snprintf(key, sizeof key, "VedioAd%d", WhichLevel);
     director().settings().setInt(key, 1);

@@ -26,9 +26,10 @@ Label* createLable(Node* parent, const std::string& text, Vec2 position) {
     label->setDimensions(900, 59);
     label->setOverflow(Overflow::Shrink);
     label->setTextColor({255, 255, 255, 255});
-    parent->addChild(label, 2);
     label->enableShadow({0, 0, 0, 255}, Size(2, -2), 0);
+    // Placed before it joins the screen, so its trace event names where it is made.
     label->setPosition(position);
+    parent->addChild(label, 2);
     return label.get();
 }
 

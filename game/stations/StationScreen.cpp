@@ -47,7 +47,7 @@ bool StationScreen::init() {
             holderDown_ = false;
             stopLoopSound();
         }
-        logf("Vec2(%.0f,%.0f)", double(touchPoint_.x), double(touchPoint_.y));
+        debugLogf("Vec2(%.0f,%.0f)", double(touchPoint_.x), double(touchPoint_.y));
         if (holder) onTouchEnded();
     };
     touchListener_->onCancelled = [this](const Touch& t) {

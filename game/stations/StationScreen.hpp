@@ -30,6 +30,7 @@ public:
     bool isDragging() const { return dragging_; }
     e2d::Vec2 touchPoint() const { return touchPoint_; }
     e2d::Label* hintLabel() const { return hintLabel_.get(); }
+    const HintTable& hintTable() const { return hints(); }
     bool touchesOn() const { return touchListener_ && touchListener_->isEnabled(); }
 
 protected:

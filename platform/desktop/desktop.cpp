@@ -3,37 +3,47 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <fstream>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 
 #include <e2d/e2d.hpp>
 #include <e2d/gl_renderer.hpp>
 
 #include "desktop_host.hpp"
+#include "recording_host.hpp"
 #include "script_recorder.hpp"
 #include "sdl_audio.hpp"
+#include "trace.hpp"
 
 namespace hdk {
 namespace {
 
 constexpr int kWidth = 1136, kHeight = 640;
-constexpr double kMaxFrame = 0.1;  // a stall (dragging the window, a debugger) is not a time jump
 
 constexpr const char* kUsage =
-    "usage: hotdog [--data DIR] [--assets DIR] [--record FILE] [--video-fails] [--NAME VALUE]\n"
-    "       hotdog --headless --script FILE ...\n"
+    "usage: hotdog [--data DIR] [--assets DIR] [--trace FILE] [--record FILE] [--video-fails] [--verbose]\n"
+    "              [--NAME VALUE]\n"
+    "       hotdog --headless --script FILE ...   (no window: a scenario on simulated time)\n"
     "  --data DIR     folder of the settings store (default the user's data folder)\n"
     "  --assets DIR   the built asset folder\n"
-    "  --record FILE  write the session's input as a scenario script\n"
+    "  --trace FILE   write what happens as a trace (JSON Lines), as a headless run does\n"
+    "  --record FILE  write the session's input as a scenario script, and beside it FILE.data,\n"
+    "                 the settings it started from, so that it replays headless\n"
     "  --video-fails  the simulated rewarded video fails (VideoFail instead of VideoDone)\n"
-    "  --NAME VALUE   an app setting of the game (for instance --privacy-url URL)\n";
+    "  --verbose      also print the game's debug log (touch points and the like)\n"
+    "  --NAME VALUE   an app setting of the game (for instance --privacy-url URL)\n"
+    "  --help         this text\n";
 
 struct Options {
-    std::string data, assets, record;
-    bool videoFails = false;
+    std::string data, assets, record, trace;
+    std::vector<std::string> appSettings;  // as given, for the replay's command line
+    bool videoFails = false, verbose = false, help = false;
 };
 
 std::optional<Options> parseOptions(int argc, char** argv, const GameEntry& game) {
@@ -55,10 +65,20 @@ std::optional<Options> parseOptions(int argc, char** argv, const GameEntry& game
             if (!value(o.assets)) return std::nullopt;
         } else if (a == "--record") {
             if (!value(o.record)) return std::nullopt;
+        } else if (a == "--trace") {
+            if (!value(o.trace)) return std::nullopt;
         } else if (a == "--video-fails") o.videoFails = true;
-        else {
+        else if (a == "--verbose") o.verbose = true;
+        else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        } else {
             try {
-                if (takeAppSetting(game, argc, argv, i)) continue;
+                const int at = i;
+                if (takeAppSetting(game, argc, argv, i)) {
+                    o.appSettings.insert(o.appSettings.end(), argv + at, argv + i + 1);
+                    continue;
+                }
             } catch (const std::invalid_argument& e) {
                 std::cerr << "hotdog: " << e.what() << "\n";
                 return std::nullopt;
@@ -81,6 +101,7 @@ e2d::Size drawableSize(SDL_Window* w) {
 struct Window {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
+    bool vsync = false;
     ~Window() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -88,15 +109,33 @@ struct Window {
     }
 };
 
-bool openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
+// Exit status 2 when there is no display to open a window on.
+constexpr int kNoDisplay = 2;
+
+// 0 when the window and its context are open; otherwise the exit status (message written).
+int openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
     // Our GLES2 calls go through libGLESv2, which follows an EGL context.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
-    // Mesa's threaded GL front end takes the driver's vertex work off the game's thread
-    // (the renderer never reads GL state back, so it never stalls); the user may override.
-    setenv("mesa_glthread", "true", 0);
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    const bool chosen = set("SDL_VIDEODRIVER");
+    if (!chosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+        std::cerr << "hotdog: no display (DISPLAY and WAYLAND_DISPLAY are not set); to play without one, use "
+                     "--headless\n";
+        return kNoDisplay;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::cerr << "hotdog: no display (" << SDL_GetError() << "); try --headless\n";
-        return false;
+        std::cerr << "hotdog: no display (" << SDL_GetError() << "); to play without one, use --headless\n";
+        return kNoDisplay;
+    }
+    // With no display SDL settles for a driver that draws nowhere: a game nobody can see,
+    // running flat out. Only a driver asked for by name is taken as meant.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !chosen) {
+        std::cerr << "hotdog: no display could be reached; to play without one, use --headless\n";
+        return kNoDisplay;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -114,27 +153,82 @@ bool openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window) {
         std::cerr << "hotdog: cannot open a window: " << SDL_GetError() << "\n";
-        return false;
+        return 1;
     }
     w.context = SDL_GL_CreateContext(w.window);
     if (!w.context) {
         std::cerr << "hotdog: no OpenGL ES 2.0 context: " << SDL_GetError() << "\n";
-        return false;
+        return 1;
     }
-    if (SDL_GL_SetSwapInterval(1) != 0) e2d::logf("no vsync: %s", SDL_GetError());
-    return true;
+    w.vsync = SDL_GL_SetSwapInterval(1) == 0;
+    if (!w.vsync) e2d::debugLogf("no vsync (%s): frames are paced by the clock", SDL_GetError());
+    return 0;
 }
+
+// One frame per interval of the game. Where the swap waits for the display (vsync at about
+// that rate) the swap paces the loop; where it does not (software rendering, many remote
+// desktops, a display refreshing faster) the loop sleeps to the next deadline on the
+// monotonic clock. Deadlines are whole intervals apart, so nothing drifts over minutes;
+// after a stall the schedule restarts from now rather than racing to catch up.
+class FramePacer {
+public:
+    using Clock = std::chrono::steady_clock;
+    explicit FramePacer(bool vsync) : trustSwap_(vsync) {}
+
+    // After waiting for events: the next frame starts a new schedule.
+    void restart() {
+        last_ = next_ = Clock::time_point();
+        measured_ = 0;
+        sum_ = Clock::duration::zero();
+    }
+
+    // Called once a frame, after the swap.
+    void frameShown(double interval) {
+        const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+        const Clock::time_point now = Clock::now();
+        if (trustSwap_) {
+            // Swaps that come back faster than the interval do not wait for the display
+            // (or wait for a faster one): from then on the clock paces.
+            if (last_ != Clock::time_point()) {
+                sum_ += now - last_;
+                if (++measured_ == kMeasured) {
+                    if (sum_ < step * kMeasured * 3 / 4) trustSwap_ = false;
+                    measured_ = 0;
+                    sum_ = Clock::duration::zero();
+                }
+            }
+            last_ = now;
+            if (trustSwap_) return;
+        }
+        if (next_ == Clock::time_point() || now > next_ + step) {
+            next_ = now + step;
+            return;
+        }
+        std::this_thread::sleep_until(next_);
+        next_ += step;
+    }
+
+private:
+    static constexpr int kMeasured = 10;
+    bool trustSwap_;
+    Clock::time_point last_, next_;
+    Clock::duration sum_{};
+    int measured_ = 0;
+};
 
 class Session {
 public:
-    Session(const Options& o, const GameEntry& game, std::unique_ptr<e2d::Application> app, SDL_Window* window,
-            std::ostream* record)
+    Session(const Options& o, const GameEntry& game, std::unique_ptr<e2d::Application> app, const Window& w,
+            std::ostream* record, std::ostream* trace)
         : game_(game),
-          window_(window),
+          window_(w.window),
+          pacer_(w.vsync),
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
                                              [this](const std::string& id, int index) { alertDone(id, index); }},
                    o.videoFails) {
-        if (record) recorder_.emplace(*record);
+        if (record) recorder_.emplace(*record, replayCommand(o));
+        if (trace) trace_.emplace(*trace, [this] { return double(frames_) * interval_; });
+        SDL_Window* window = window_;
         renderer_ = e2d::makeGlRenderer(drawableSize(window));
         withOverlay_ = std::make_unique<OverlayRenderer>(*renderer_, overlay_);
         e2d::Services s;
@@ -142,6 +236,13 @@ public:
         s.audio = openSdlAudio(o.assets);
         s.settings = e2d::openSettingsFile(settingsFileIn(o.data));
         s.host = desktopHost(overlay_);
+        if (trace_) {
+            // The same events as a headless run writes, so a replay can be compared.
+            s.trace = &*trace_;
+            s.audio = e2d::recordingAudio(std::move(s.audio), *trace_);
+            s.settings = e2d::recordingSettings(std::move(s.settings), *trace_);
+            s.host = std::make_unique<RecordingHost>(*trace_, std::move(s.host));
+        }
         auto platform = std::make_unique<DesktopPlatform>(window);
         platform_ = platform.get();
         s.platform = std::move(platform);
@@ -165,20 +266,32 @@ public:
         }
         e2d::Director& d = e2d::director();
         if (!d.view()) d.setView(d.makeDefaultView());
-        Uint64 last = SDL_GetPerformanceCounter();
-        const double ticks = double(SDL_GetPerformanceFrequency());
         while (!quit_ && !d.hasEnded()) {
             // Input and host answers arrive between frames, as in a headless run.
-            if (recorder_) recorder_->setTime(clock_);
+            if (recorder_) recorder_->setTime(double(frames_) * interval_);
+            if (unseen()) {
+                // Nothing to show: sleep until the window system has news.
+                SDL_Event e;
+                if (SDL_WaitEvent(&e)) handle(e);
+                pacer_.restart();
+                continue;
+            }
             for (SDL_Event e; SDL_PollEvent(&e);) handle(e);
-            const Uint64 now = SDL_GetPerformanceCounter();
-            const double dt = std::clamp(double(now - last) / ticks, 0.0, kMaxFrame);
-            last = now;
-            overlay_.update(dt);
+            if (quit_ || unseen()) continue;
+            // Simulated time moves by exactly the game's interval each frame, however long
+            // the frame took: the game plays the same as headless, frame for frame.
+            interval_ = d.animationInterval() > 0 ? d.animationInterval() : 1.0 / 60;
+            overlay_.update(interval_);
             platform_->reap();
-            clock_ += dt;
-            d.mainLoop(dt);
+            ++frames_;  // events of this frame carry its end time
+            d.mainLoop(interval_);
             SDL_GL_SwapWindow(window_);
+            pacer_.frameShown(interval_);
+        }
+        // The replay runs the frames after the last input too, so its trace ends as this one.
+        if (recorder_) {
+            recorder_->setTime(double(frames_) * interval_);
+            recorder_->closed();
         }
         return 0;
     }
@@ -225,13 +338,12 @@ private:
                     touch(e.button.x, e.button.y, e2d::TouchPhase::Ended);
                 }
                 break;
-            case SDL_KEYDOWN:
-                if (isBack(e.key.keysym.sym) && !e.key.repeat && !overlay_.active())
-                    d.events().keyPressed(e2d::KeyCode::Back);
-                break;
             case SDL_KEYUP:
+                // Pressed and released together, as a phone's back key reaches the game
+                // and as a replay's `key back` delivers it.
                 if (isBack(e.key.keysym.sym) && !overlay_.active()) {
                     if (recorder_) recorder_->keyBack();
+                    d.events().keyPressed(e2d::KeyCode::Back);
                     d.events().keyReleased(e2d::KeyCode::Back);
                 }
                 break;
@@ -277,17 +389,48 @@ private:
         if (game_.alertDidDismiss) game_.alertDidDismiss(id, index);
     }
 
+    bool unseen() const { return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0; }
+
+    // The header of a recording: how to play it again from the same settings.
+    static std::string replayCommand(const Options& o) {
+        std::string cmd =
+            "cp -r '" + o.record + ".data' DIR && hotdog --headless --script '" + o.record + "' --data DIR";
+        for (const std::string& a : o.appSettings) cmd += " '" + a + "'";
+        return cmd;
+    }
+
     const GameEntry& game_;
     SDL_Window* window_;
+    FramePacer pacer_;
+    std::optional<JsonLinesTrace> trace_;        // outlives the director, which writes to it
     std::unique_ptr<e2d::GlRenderer> renderer_;  // outlives every picture below
     std::unique_ptr<OverlayRenderer> withOverlay_;
     DesktopOverlay overlay_;
     std::optional<ScriptRecorder> recorder_;
     std::unique_ptr<e2d::Application> app_;
     DesktopPlatform* platform_ = nullptr;  // owned by the director
-    double clock_ = 0;
+    std::uint64_t frames_ = 0;
+    double interval_ = 1.0 / 60;
     bool quit_ = false, touching_ = false, inBackground_ = false;
 };
+
+// The settings file the recorded run starts from, kept as FILE.data/settings.json (none
+// for a first launch), so that the replay starts from the same state.
+bool keepStartingSettings(const Options& o) {
+    namespace fs = std::filesystem;
+    const fs::path keep = o.record + ".data";
+    std::error_code ec;
+    fs::remove_all(keep, ec);
+    fs::create_directories(keep, ec);
+    const fs::path settings = settingsFileIn(o.data);
+    if (!ec && fs::exists(settings, ec)) fs::copy_file(settings, keep / "settings.json", ec);
+    if (ec) {
+        std::cerr << "hotdog: cannot keep the starting settings in \"" << keep.string() << "\": " << ec.message()
+                  << "\n";
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -297,23 +440,30 @@ int runDesktop(int argc, char** argv, const GameEntry& game) {
         std::cerr << kUsage;
         return 2;
     }
-    std::ofstream record;
-    if (!o->record.empty()) {
-        record.open(o->record, std::ios::trunc);
-        if (!record) {
-            std::cerr << "hotdog: cannot write \"" << o->record << "\"\n";
-            return 1;
-        }
+    if (o->help) {
+        std::cout << kUsage;
+        return 0;
     }
+    e2d::setDebugLogEcho(o->verbose);
+    auto open = [](std::ofstream& f, const std::string& path, const char* what) {
+        if (path.empty()) return true;
+        f.open(path, std::ios::trunc);
+        if (!f) std::cerr << "hotdog: cannot write the " << what << " \"" << path << "\"\n";
+        return bool(f);
+    };
+    std::ofstream record, trace;
+    if (!open(record, o->record, "recording") || !open(trace, o->trace, "trace")) return 1;
     std::unique_ptr<e2d::Application> app = game.makeApplication();
     if (!app) {
         std::cerr << "hotdog: the game did not start\n";
         return 1;
     }
     Window w;
-    if (!openWindow(w, app->surfaceAttributes())) return 1;
+    if (const int status = openWindow(w, app->surfaceAttributes())) return status;
+    if (!o->record.empty() && !keepStartingSettings(*o)) return 1;
     try {
-        Session session(*o, game, std::move(app), w.window, o->record.empty() ? nullptr : &record);
+        Session session(*o, game, std::move(app), w, o->record.empty() ? nullptr : &record,
+                        o->trace.empty() ? nullptr : &trace);
         return session.run();
     } catch (const std::exception& e) {
         std::cerr << "hotdog: " << e.what() << "\n";

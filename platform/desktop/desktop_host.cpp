@@ -1,6 +1,7 @@
 #include "desktop_host.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -181,19 +182,33 @@ void DesktopPlatform::openUrl(const std::string& url) {
         e2d::logf("not opening \"%s\": only http and https addresses are opened", url.c_str());
         return;
     }
-    // Started directly, the address as one argument: nothing in it reaches a shell.
+    // Started directly, the address as one argument: nothing in it reaches a shell. Its
+    // chatter (a screenful where no browser is found) is not ours to print: reap() says
+    // in one line when it failed.
     std::string program = "xdg-open";
     char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, 1, 2);
     pid_t pid = 0;
-    if (int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ); err != 0) {
+    const int err = posix_spawnp(&pid, "xdg-open", &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (err != 0) {
         e2d::logf("cannot open \"%s\": xdg-open: %s", url.c_str(), std::strerror(err));
         return;
     }
-    children_.push_back(pid);
+    children_.push_back({pid, url});
 }
 
 void DesktopPlatform::reap() {
-    std::erase_if(children_, [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; });
+    std::erase_if(children_, [](const Launcher& l) {
+        int status = 0;
+        if (waitpid(l.pid, &status, WNOHANG) == 0) return false;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            e2d::logf("cannot open \"%s\": no web browser took it (xdg-open failed)", l.url.c_str());
+        return true;
+    });
 }
 
 void OverlayRenderer::endFrame() {

@@ -71,12 +71,17 @@ public:
     ~DesktopPlatform() override;
     void messageBox(const std::string& title, const std::string& text) override;
     void openUrl(const std::string& url) override;
-    // Collects the launchers that have finished, without waiting for the others.
+    // Collects the launchers that have finished, without waiting for the others; one
+    // that failed is reported in one line.
     void reap();
 
 private:
+    struct Launcher {
+        pid_t pid;
+        std::string url;
+    };
     SDL_Window* window_;
-    std::vector<pid_t> children_;
+    std::vector<Launcher> children_;
 };
 
 // Draws the overlay after the game's scene: forwards everything to the window's

@@ -5,9 +5,10 @@
 
 namespace hdk {
 
-ScriptRecorder::ScriptRecorder(std::ostream& out) : out_(out) {
-    out_ << "# A window session recorded with --record; replay it with\n"
-            "#   hotdog --headless --script FILE\n";
+ScriptRecorder::ScriptRecorder(std::ostream& out, const std::string& replay) : out_(out) {
+    out_ << "# A window session recorded with --record; it replays headless to the same trace with\n"
+            "#   "
+         << replay << "\n";
     out_.flush();
 }
 

@@ -14,7 +14,8 @@ namespace hdk {
 // they came. Points are design points.
 class ScriptRecorder {
 public:
-    explicit ScriptRecorder(std::ostream& out);
+    // `replay` is the command that plays it again, written into the script's header.
+    ScriptRecorder(std::ostream& out, const std::string& replay);
     // The session's running time in seconds for the events that follow.
     void setTime(double seconds);
     void down(e2d::Vec2 at, int id = 0) { touch("down", at, id); }
@@ -29,6 +30,8 @@ public:
     void alertDismissed(const std::string& id, int index) {
         line("host alertDidDismiss " + id + " " + std::to_string(index));
     }
+    // The session ended: waits up to its last frame.
+    void closed() { line("# the session ended"); }
 
 private:
     void touch(const char* kind, e2d::Vec2 at, int id);

@@ -4,10 +4,11 @@
 
 namespace hdk {
 
-std::optional<std::string> RecordingHost::callStatic(const std::string& /*classPath*/, const std::string& method,
-                                                     const std::string& /*descriptor*/,
+std::optional<std::string> RecordingHost::callStatic(const std::string& classPath, const std::string& method,
+                                                     const std::string& descriptor,
                                                      const std::vector<std::string>& args) {
     trace_.event("host", {{"method", method}, {"args", args}});
+    if (inner_) return inner_->callStatic(classPath, method, descriptor, args);
     if (method == "showNativeAlert") {
         lastAlert_ = "alert-" + std::to_string(++alerts_);
         return lastAlert_;

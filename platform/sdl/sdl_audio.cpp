@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -131,9 +132,22 @@ private:
     float effectsVolume_ = 1, musicVolume_ = 1;
 };
 
+// Without a sound card ALSA writes a screenful of its own errors before SDL gives up; we
+// say it in one line of our own, so ALSA (when SDL would use it) gets a silent printer.
+// SDL loads ALSA at run time, so it is looked up the same way and shared with SDL.
+void silent(const char*, int, const char*, int, const char*, ...) {}
+
+void quietAlsa() {
+    using Printer = void (*)(const char*, int, const char*, int, const char*, ...);
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY);  // kept open: SDL uses it after us
+    if (!alsa) return;
+    if (auto set = reinterpret_cast<int (*)(Printer)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(silent);
+}
+
 }  // namespace
 
 std::unique_ptr<e2d::AudioPlayer> openSdlAudio(const std::string& assetDir) {
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         e2d::logf("audio: warning: no audio device (%s); playing silently", SDL_GetError());
         return e2d::nullAudio();

@@ -200,6 +200,12 @@ def check_rule(assets, words):
         if alpha_at(surface, w / 2, h / 2) != 255 or share < 0.5:
             return f"{name} must be an opaque blob (only {share:.0%} opaque)"
         return None
+    if kind == "film":
+        most = float(words[2].rstrip("%")) / 100
+        x0, y0 = w // 4, h // 4
+        alphas = [alpha_at(surface, x, y) for y in range(y0, h - y0) for x in range(x0, w - x0)]
+        mean = sum(alphas) / (255 * len(alphas))
+        return None if mean <= most else f"{name} is {mean:.0%} opaque over its middle; what lies under it needs at most {words[2]}"
     if kind == "ring":
         if alpha_at(surface, w / 2, h / 2) != 0 or alpha_at(surface, w / 2, h * 0.9) == 0:
             return f"{name} must be a ring: open in the middle, drawn near its edge"

@@ -111,10 +111,18 @@ TEST_F(EngineTest, OpenUrlOnlyForWebAddresses) {
     EXPECT_EQ(trace.of("log").size(), 2u);
 }
 
-TEST_F(EngineTest, LogWritesATraceEvent) {
-    logf("Vec2(%.0f,%.0f)", 12.4, 99.6);
-    ASSERT_EQ(trace.of("log").size(), 1u);
-    EXPECT_EQ(trace.of("log")[0]["text"], "Vec2(12,100)");
+TEST_F(EngineTest, LogWritesATraceEventTheDebugLogGoesToTheTerminalOnlyWhenAsked) {
+    testing::internal::CaptureStderr();
+    logf("audio: warning: %s", "no device");
+    debugLogf("Vec2(%.0f,%.0f)", 12.4, 99.6);
+    setDebugLogEcho(true);
+    debugLog("Vec2(1,2)");
+    setDebugLogEcho(false);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "audio: warning: no device\nVec2(1,2)\n");
+    const auto logs = trace.of("log");
+    ASSERT_EQ(logs.size(), 3u);
+    EXPECT_EQ(logs[1]["text"], "Vec2(12,100)");
+    EXPECT_EQ(logs[2]["text"], "Vec2(1,2)");
 }
 
 TEST(DirectorLifetime, EachStartIsFresh) {

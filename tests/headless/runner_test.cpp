@@ -299,7 +299,7 @@ TEST_F(Runner, ARecordedWindowSessionReplaysToTheSameTraceEveryTime) {
     // A session as the window writes it: times are real seconds between frames.
     std::ostringstream script;
     {
-        hdk::ScriptRecorder rec(script);
+        hdk::ScriptRecorder rec(script, "hotdog --headless --script FILE");
         rec.setTime(0.2049);  // frame 12.29 -> 12
         rec.down({300.25f, 200.5f});
         rec.setTime(0.2301);  // frame 13.8 -> 14

@@ -123,14 +123,15 @@ TEST_F(LabelTest, NoFontAtAllOrABrokenFontDrawsNothingAndKeepsItsBox) {
     frames(2);  // draws and updates without a font
 }
 
-TEST_F(LabelTest, TraceGivesTheWorldPositionSetAfterAdding) {
+TEST_F(LabelTest, TraceGivesTheWorldPositionWhereTheLabelIsMade) {
     auto holder = Node::create();
     holder->setPosition(100, 50);
     scene_->addChild(holder);
     auto l = hintLabel("Decorat Hot Dog");
+    l->setPosition(468, 270);
     holder->addChild(l, 2);
-    l->setPosition(468, 270);  // the position is set after adding, as the game does
-    frames(1);
+    // Written at once: a slide started right after must not move the reported place.
+    l->runAction(moveBy(0.8f, {900, 0}));
     auto events = trace_.of("label");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].fields["text"], "Decorat Hot Dog");
@@ -148,6 +149,20 @@ TEST_F(LabelTest, TraceGivesTheWorldPositionSetAfterAdding) {
     EXPECT_EQ(dump["type"], "Label");
     EXPECT_EQ(dump["text"], "Tap To Eat");
     EXPECT_FALSE(dump.contains("image"));
+
+    // On a scene still being made, the label is written when the scene starts, where it
+    // stands by then.
+    auto next = Scene::create();
+    auto later = hintLabel("Decorat Hot Dog");
+    next->addChild(later);
+    later->setPosition(300, 200);
+    EXPECT_EQ(trace_.of("label").size(), 1u);
+    director().replaceScene(next);
+    frames(1);
+    events = trace_.of("label");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_FLOAT_EQ(events[1].fields["x"].get<float>(), 300);
+    EXPECT_FLOAT_EQ(events[1].fields["y"].get<float>(), 200);
 }
 
 TEST_F(LabelTest, DrawnInItsColourOverItsShadowWithinTheBox) {

@@ -167,7 +167,14 @@ private:
 // ---- Debug log -------------------------------------------------------------------------
 
 // Writes one line to standard error and, when a trace is attached, a `log` trace event.
+// For what a person running the game should read: warnings and failures.
 void log(std::string_view text);
 void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// The game's debug log (touch points and the like): a `log` trace event like log(), but on
+// standard error only once the host turns the echo on (a window's --verbose).
+void debugLog(std::string_view text);
+void debugLogf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void setDebugLogEcho(bool on);
 
 }  // namespace e2d

@@ -24,8 +24,8 @@ enum class Overflow { None, Shrink };
 // natural size. The anchor is the centre.
 //
 // Trace: a `label` event {text, x, y} (world position of the anchor) is written once per
-// label, at the first scheduler tick after it first joins the running scene, so that a
-// position set right after adding the label is the one reported.
+// label, when it first joins the running scene (a label added to a scene still being made
+// is written when that scene starts): place a label before adding it to a running scene.
 class Label : public Sprite {
 public:
     static Ptr<Label> create(const std::string& text, const std::string& fontFile, float size);

@@ -57,33 +57,56 @@ WeakBlock* Ref::weakBlock() const {
     return weak_;
 }
 
-void log(std::string_view text) {
-    std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+namespace {
+
+bool debugEcho = false;
+
+void line(std::string_view text, bool echo) {
+    if (echo) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
     traceEvent("log", nlohmann::json{{"text", text}});
 }
 
-void logf(const char* fmt, ...) {
+void vline(bool echo, const char* fmt, va_list ap) {
     char small[512];
-    va_list ap;
-    va_start(ap, fmt);
     va_list again;
     va_copy(again, ap);
     const int n = std::vsnprintf(small, sizeof small, fmt, ap);
-    va_end(ap);
     if (n < 0) {
         va_end(again);
-        log(fmt);
+        line(fmt, echo);
         return;
     }
     if (std::size_t(n) < sizeof small) {
         va_end(again);
-        log(std::string_view(small, std::size_t(n)));
+        line(std::string_view(small, std::size_t(n)), echo);
         return;
     }
     std::vector<char> big(std::size_t(n) + 1);
     std::vsnprintf(big.data(), big.size(), fmt, again);
     va_end(again);
-    log(std::string_view(big.data(), std::size_t(n)));
+    line(std::string_view(big.data(), std::size_t(n)), echo);
 }
+
+}  // namespace
+
+void log(std::string_view text) { line(text, true); }
+
+void logf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vline(true, fmt, ap);
+    va_end(ap);
+}
+
+void debugLog(std::string_view text) { line(text, debugEcho); }
+
+void debugLogf(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    vline(debugEcho, fmt, ap);
+    va_end(ap);
+}
+
+void setDebugLogEcho(bool on) { debugEcho = on; }
 
 }  // namespace e2d

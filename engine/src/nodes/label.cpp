@@ -325,15 +325,10 @@ void Label::rebuild() {
 void Label::onEnter() {
     Sprite::onEnter();
     if (traced_) return;
-    scheduleOnce(
-        [this] {
-            if (traced_) return;
-            traced_ = true;
-            const Size cs = contentSize();
-            const Vec2 p = convertToWorldSpace({anchorPoint().x * cs.width, anchorPoint().y * cs.height});
-            traceEvent("label", {{"text", text_}, {"x", detail::tidy(p.x)}, {"y", detail::tidy(p.y)}});
-        },
-        0, "label-trace");
+    traced_ = true;
+    const Size cs = contentSize();
+    const Vec2 p = convertToWorldSpace({anchorPoint().x * cs.width, anchorPoint().y * cs.height});
+    traceEvent("label", {{"text", text_}, {"x", detail::tidy(p.x)}, {"y", detail::tidy(p.y)}});
 }
 
 void Label::draw(Renderer& r, const Affine& nodeToWorld) {
