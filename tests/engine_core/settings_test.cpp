@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -64,6 +67,31 @@ TEST_F(SettingsFile, RoundTripKeepsEveryTypeAndMissingKeysReadAsZero) {
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
 }
 
+// Every float the store can hold, the top of the range included, reads back to the same
+// bits; a file that failed this would be set aside whole at the next start.
+TEST_F(SettingsFile, EveryFloatReadsBackExactly) {
+    std::vector<float> values = {FLT_MAX, -FLT_MAX, std::nextafter(FLT_MAX, 0.0f), FLT_MIN, -FLT_MIN, FLT_TRUE_MIN};
+    values.insert(values.end(), {-0.0f, 0.1f, 1.0f / 3, 16777216.0f, 1e-38f, 123456.789f});
+    std::mt19937 rng(7);
+    while (values.size() < 3000) {
+        const std::uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f)) values.push_back(f);
+    }
+    {
+        auto s = openSettingsFile(path_);
+        for (std::size_t i = 0; i < values.size(); ++i) s->setFloat("f" + std::to_string(i), values[i]);
+    }
+    testing::internal::CaptureStderr();
+    auto s = openSettingsFile(path_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float back = s->getFloat("f" + std::to_string(i));
+        ASSERT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << values[i] << " read back as " << back;
+    }
+}
+
 TEST_F(SettingsFile, UnflushedValuesAreWrittenWhenTheStoreCloses) {
     openSettingsFile(path_)->setInt("PosterNo", 3);
     EXPECT_EQ(openSettingsFile(path_)->getInt("PosterNo"), 3);
@@ -76,6 +104,10 @@ TEST_F(SettingsFile, CorruptFilesAreKeptAsideAndReadAsEmpty) {
         "{\"Fisttime\": true}",                                          // no type
         "{\"VedioAd1\": {\"type\": \"int\", \"value\": \"one\"}}",        // wrong kind
         "{\"VedioAd1\": {\"type\": \"int\", \"value\": 99999999999}}",    // out of range
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 2147483648}}",     // one past the largest
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 18446744073709551615}}",  // would wrap to -1
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 18446744071562067968}}",  // would wrap to INT_MIN
+        "{\"AdScaleRatio\": {\"type\": \"float\", \"value\": 3.4028236e38}}",   // rounds to infinity
         "",                                                              // empty
         std::string("\x89PNG\r\n\x1a\n\0\0", 10),                        // not text at all
     };

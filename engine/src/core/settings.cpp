@@ -14,10 +14,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +114,17 @@ std::string render(const Values& values) {
     return out;
 }
 
+// Halfway between the largest float and the next power of two: from there on, a number
+// rounds to infinity.
+constexpr double kFloatRoundsToInfinity = 0x1.ffffffp127;
+
+// Numbers too big for a signed 64-bit integer come as unsigned ones; read as signed they
+// would wrap.
+bool fitsInt(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t(INT_MAX);
+    return v.is_number_integer() && v.get<std::int64_t>() >= INT_MIN && v.get<std::int64_t>() <= INT_MAX;
+}
+
 // Parses the file's text; returns an error message, or "" on success.
 std::string parse(const std::string& text, Values& out) {
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
@@ -123,11 +137,12 @@ std::string parse(const std::string& text, Values& out) {
         const auto& v = entry["value"];
         if (type == "bool" && v.is_boolean()) {
             out[key] = v.get<bool>();
-        } else if (type == "int" && v.is_number_integer() && v.get<long long>() >= INT_MIN &&
-                   v.get<long long>() <= INT_MAX) {
-            out[key] = int(v.get<long long>());
-        } else if (type == "float" && v.is_number() && std::abs(v.get<double>()) <= FLT_MAX) {
-            out[key] = v.get<float>();
+        } else if (type == "int" && fitsInt(v)) {
+            out[key] = int(v.get<std::int64_t>());
+        } else if (type == "float" && v.is_number() && std::abs(v.get<double>()) < kFloatRoundsToInfinity) {
+            // The shortest text of the largest float reads as a double just above it.
+            const double d = v.get<double>();
+            out[key] = float(std::clamp(d, -double(FLT_MAX), double(FLT_MAX)));
         } else {
             return "entry \"" + key + "\" has a bad " + type + " value";
         }
