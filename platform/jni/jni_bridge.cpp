@@ -241,8 +241,8 @@ void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) {
 }
 
 jint JNICALL nativeSettingsFileInt(JNIEnv* env, jclass, jstring path, jstring key) {
-    // A store of its own on the file, as the next process would open it.
-    return e2d::openSettingsFile(toUtf8(env, path))->getInt(toUtf8(env, key));
+    // Read as the next start would, changing nothing: the game may be flushing beside it.
+    return e2d::readSettingsFile(toUtf8(env, path))->getInt(toUtf8(env, key));
 }
 
 // ---- registration ------------------------------------------------------------------------

@@ -69,6 +69,9 @@ public final class GameLib {
     /** Test hosts only: the level being played, as if the player had chosen it. */
     public static native void setLevel(int level);
 
-    /** Reads an int from a settings file on disk, as the next start would; 0 when missing. */
+    /**
+     * Reads an int from a settings file on disk, as the next start would, changing no file;
+     * 0 when missing.
+     */
     public static native int settingsFileInt(String path, String key);
 }
