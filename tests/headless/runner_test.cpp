@@ -46,9 +46,11 @@ protected:
         return s.str();
     }
 
-    Result run(const std::string& script, const std::string& extra = "") const {
+    // `limit`: seconds after which the runner is stopped (status 124).
+    Result run(const std::string& script, const std::string& extra = "", int limit = 0) const {
         std::ofstream(dir_ / "script.txt") << script;
-        const std::string cmd = std::string(HDK_PROBE_RUNNER) + " --headless --script " +
+        const std::string cmd = (limit > 0 ? "timeout " + std::to_string(limit) + " " : std::string()) +
+                                std::string(HDK_PROBE_RUNNER) + " --headless --script " +
                                 (dir_ / "script.txt").string() + " --trace " + (dir_ / "trace.jsonl").string() +
                                 " --data " + (dir_ / "data").string() + " --shots " + dir_.string() + " " + extra +
                                 " 2> " + (dir_ / "stderr.txt").string();
@@ -97,6 +99,10 @@ TEST_F(Runner, MalformedScriptsExitTwoNamingTheLineBeforeAnythingRuns) {
         {"host ScaleMyView maybe\n", "line 1: expected true or false, found \"maybe\""},
         {"host alertDidDismiss last\n", "line 1: expected INDEX after \"host alertDidDismiss last\""},
         {"shot picture.jpg\n", "line 1: expected a file name ending in .png"},
+        {"shot ../escaped.png\n", "line 1: expected a file name in the shots folder (no folders in it)"},
+        {"shot /tmp/elsewhere.png\n", "line 1: expected a file name in the shots folder"},
+        {"shot sub/folder.png\n", "line 1: expected a file name in the shots folder"},
+        {"wait 1\n\xEF\xBB\xBFwait 1\n", "line 2: unknown command \"\xEF\xBB\xBFwait\""},  // a mark only leads
         {"wait 1 # fine\ndump extra\n", "line 2: unexpected \"extra\"; usage: dump"},
         {"wait 1e12\n", "line 1: expected S (a number from -1000000 to 1000000), found \"1e12\""},
         {"wait 1\n# " + std::string(5000, 'x') + "\n", "line 2: line of 5002 characters; at most 4096 are read"},
@@ -118,6 +124,7 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
         {runner + " --headless --script", "--script needs a value"},
         {runner + " --headless --script - --frobnicate", "unknown argument \"--frobnicate\""},
         {runner + " --headless --script " + (dir_ / "missing.txt").string(), "cannot read the script"},
+        {runner + " --headless --script " + dir_.string(), "cannot read the script"},  // a folder
     };
     for (const auto& [cmd, expect] : cases) {
         SCOPED_TRACE(cmd);
@@ -125,6 +132,41 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
         EXPECT_EQ(WEXITSTATUS(raw), 2);
         EXPECT_NE(slurp(dir_ / "err").find(expect), std::string::npos) << slurp(dir_ / "err");
     }
+}
+
+TEST_F(Runner, AByteOrderMarkBeforeTheFirstCommandIsSkipped) {
+    const Result r = run("\xEF\xBB\xBFtap 5 5\n", "--no-gl");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(logs(r, "began").size(), 1u);
+}
+
+TEST_F(Runner, ATraceThatCannotBeWrittenFailsTheRun) {
+    const std::string runner = std::string(HDK_PROBE_RUNNER) + " --headless --no-gl --data " +
+                               (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string();
+    std::ofstream(dir_ / "script.txt") << "tap 5 5\nwait 1\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {runner + " --trace /dev/full", "cannot write the trace \"/dev/full\": No space left on device"},
+        {runner + " > /dev/full", "cannot write the trace \"standard output\": No space left on device"},
+    };
+    for (const auto& [cmd, expect] : cases) {
+        SCOPED_TRACE(cmd);
+        const int raw = std::system((cmd + " 2> " + (dir_ / "err").string()).c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_NE(slurp(dir_ / "err").find(expect), std::string::npos) << slurp(dir_ / "err");
+    }
+}
+
+// Each command once looked ahead through all the commands after it for the next shot; a
+// script of many commands that take no time then never finished. 400,000 of them play in
+// well under a second; the bound only tells a finished run from one that hangs.
+TEST_F(Runner, CommandsThatTakeNoTimeCostEachTheSame) {
+    std::ostringstream script;
+    script << "wait 0.1\n";
+    for (int i = 0; i < 400000; ++i) script << "move 5 5 7\n";  // a finger never down: nothing to log
+    script << "tap 5 5\n";
+    const Result r = run(script.str(), "--no-gl", 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(logs(r, "ended").size(), 1u);
 }
 
 TEST_F(Runner, ScriptFromStandardInputTraceToStandardOutput) {
