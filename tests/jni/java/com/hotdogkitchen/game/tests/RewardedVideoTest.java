@@ -47,6 +47,14 @@ class RewardedVideoTest {
         assertEquals(0, onDisk("PosterNo"));
     }
 
+    @Test
+    void aDataFolderNamedOutsideTheBasicPlaneIsThatFolder() {
+        Path folder = data.resolve("kitchen \uD83C\uDF2D");  // a hot dog, two UTF-16 halves
+        assertEquals(true, GameLib.start(folder.toString(), Game.assets()));
+        assertTrue(Files.isRegularFile(folder.resolve("settings.json")));
+        assertEquals(1, GameLib.settingsFileInt(folder.resolve("settings.json").toString(), "VedioAd1"));
+    }
+
     /** A later launch whose level 2 is still locked (the host shares this file). */
     void startWithLevel2Locked() throws IOException {
         Files.writeString(data.resolve("settings.json"),
