@@ -247,10 +247,10 @@ private:
         const std::string path = o_.shots + "/" + s.file;
         std::string error = glError_;
         if (gl_ && !drawn_)
-            std::cerr << "hotdog: line " << line << ": shot " << s.file
+            std::cerr << "hotdog: line " << line << ": shot " << e2d::printable(s.file)
                       << " at t = 0: no frame drawn yet, the picture is black\n";
         if (gl_ && gl_->writePng(path, error)) return;
-        std::cerr << "hotdog: line " << line << ": shot " << s.file << " failed: " << error << "\n";
+        std::cerr << "hotdog: line " << line << ": shot " << e2d::printable(s.file) << " failed: " << error << "\n";
         ++failedShots_;
     }
     void execute(int, const script::Dump&) {
@@ -283,17 +283,18 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
         o = parseOptions(argc, argv, game);
         script = readScript(o.script);
     } catch (const UsageError& e) {
-        std::cerr << "hotdog: " << e.what() << "\n" << kUsage;
+        std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n" << kUsage;
         return 2;
     } catch (const script::Error& e) {
-        std::cerr << "hotdog: " << (o.script == "-" ? "standard input" : o.script) << ": " << e.what() << "\n";
+        std::cerr << "hotdog: " << e2d::printable(o.script == "-" ? "standard input" : o.script) << ": "
+                  << e2d::printable(e.what()) << "\n";
         return 2;
     }
     std::ofstream traceFile;
     if (!o.trace.empty()) {
         traceFile.open(o.trace, std::ios::trunc);
         if (!traceFile) {
-            std::cerr << "hotdog: cannot write the trace \"" << o.trace << "\"\n";
+            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\"\n";
             return 1;
         }
     }
@@ -301,11 +302,12 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
         Run run(o, game, o.trace.empty() ? std::cout : traceFile);
         const int status = run.play(script);
         if (run.traceFailure().empty()) return status;
-        std::cerr << "hotdog: cannot write the trace \"" << (o.trace.empty() ? "standard output" : o.trace)
-                  << "\": " << run.traceFailure() << "\n";
+        std::cerr << "hotdog: cannot write the trace \""
+                  << e2d::printable(o.trace.empty() ? "standard output" : o.trace) << "\": " << run.traceFailure()
+                  << "\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << "hotdog: " << e.what() << "\n";
+        std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n";
         return 1;
     }
 }

@@ -169,6 +169,23 @@ TEST_F(Runner, CommandsThatTakeNoTimeCostEachTheSame) {
     EXPECT_EQ(logs(r, "ended").size(), 1u);
 }
 
+// Outside text (a script's words, a settings key) shown on standard error cannot drive
+// the terminal: its control characters come escaped.
+TEST_F(Runner, ControlCharactersInMessagesAreEscaped) {
+    const Result script = run("jump\x1b[31m 1\n");
+    EXPECT_EQ(script.status, 2);
+    EXPECT_NE(script.err.find("unknown command \"jump\\x1b[31m\""), std::string::npos) << script.err;
+    EXPECT_EQ(script.err.find('\x1b'), std::string::npos);
+
+    fs::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "settings.json") << "{\"Vedio\\u001b]0;owned\\u0007\": {\"type\": \"int\"}}";
+    const Result settings = run("tap 5 5\n", "--no-gl");
+    EXPECT_EQ(settings.status, 0) << settings.err;
+    EXPECT_NE(settings.err.find("entry \"Vedio\\x1b]0;owned\\x07\""), std::string::npos) << settings.err;
+    EXPECT_EQ(settings.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(settings.err.find('\x07'), std::string::npos);
+}
+
 TEST_F(Runner, ScriptFromStandardInputTraceToStandardOutput) {
     const std::string cmd = "printf 'wait 0.1\\ntap 5 5\\n' | " + std::string(HDK_PROBE_RUNNER) +
                             " --headless --script - --no-gl --data " + (dir_ / "data").string() + " > " +
