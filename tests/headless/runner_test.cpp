@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +33,10 @@ struct Result {
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps apart runs of the same test from other build folders at once.
         dir_ = fs::path(::testing::TempDir()) /
-               ("hdk-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("hdk-runner-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
