@@ -1,10 +1,12 @@
 #include "runner.hpp"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -76,9 +78,13 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
 
 script::Script readScript(const std::string& name) {
     if (name == "-") return script::parse(std::cin);
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) throw UsageError("cannot read the script \"" + name + "\": a folder");
     std::ifstream in(name);
     if (!in) throw UsageError("cannot read the script \"" + name + "\"");
-    return script::parse(in);
+    script::Script script = script::parse(in);
+    if (in.bad()) throw UsageError("cannot read the script \"" + name + "\"");
+    return script;
 }
 
 class Run {
@@ -99,10 +105,11 @@ public:
         }
         e2d::Director& d = e2d::director();
         if (!d.view()) d.setView(d.makeDefaultView());
+        const std::vector<bool> shotAfter = shotsBeforeNextFrame(script);
         for (std::size_t i = 0; i < script.lines.size(); ++i) {
-            if (d.hasEnded()) break;
+            if (d.hasEnded() || !trace_.failure().empty()) break;
             const script::Line& line = script.lines[i];
-            drawLastFrame_ = shotBeforeNextFrame(script, i + 1);
+            drawLastFrame_ = shotAfter[i];
             std::visit([&](const auto& c) { execute(line.number, c); }, line.command);
         }
         app_.reset();
@@ -112,6 +119,9 @@ public:
         }
         return 0;
     }
+
+    // Why the trace could not be written, "" while it could.
+    const std::string& traceFailure() const { return trace_.failure(); }
 
 private:
     void startEngine() {
@@ -145,13 +155,18 @@ private:
         if (const auto* g = std::get_if<script::Drag>(&c)) return g->frames;
         return 0;
     }
-    static bool shotBeforeNextFrame(const script::Script& script, std::size_t from) {
-        for (std::size_t j = from; j < script.lines.size(); ++j) {
+    // For each line: whether a shot comes after it before any frame. Worked out backwards in
+    // one pass, as a script may hold any number of commands that take no time.
+    static std::vector<bool> shotsBeforeNextFrame(const script::Script& script) {
+        std::vector<bool> after(script.lines.size());
+        bool ahead = false;  // for the lines after the one at hand
+        for (std::size_t j = script.lines.size(); j-- > 0;) {
+            after[j] = ahead;
             const script::Command& c = script.lines[j].command;
-            if (std::holds_alternative<script::Shot>(c)) return true;
-            if (framesOf(c) > 0) return false;
+            if (std::holds_alternative<script::Shot>(c)) ahead = true;
+            else if (framesOf(c) > 0) ahead = false;
         }
-        return false;
+        return after;
     }
 
     void frame(bool draw) {
@@ -232,10 +247,10 @@ private:
         const std::string path = o_.shots + "/" + s.file;
         std::string error = glError_;
         if (gl_ && !drawn_)
-            std::cerr << "hotdog: line " << line << ": shot " << s.file
+            std::cerr << "hotdog: line " << line << ": shot " << e2d::printable(s.file)
                       << " at t = 0: no frame drawn yet, the picture is black\n";
         if (gl_ && gl_->writePng(path, error)) return;
-        std::cerr << "hotdog: line " << line << ": shot " << s.file << " failed: " << error << "\n";
+        std::cerr << "hotdog: line " << line << ": shot " << e2d::printable(s.file) << " failed: " << error << "\n";
         ++failedShots_;
     }
     void execute(int, const script::Dump&) {
@@ -268,25 +283,31 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
         o = parseOptions(argc, argv, game);
         script = readScript(o.script);
     } catch (const UsageError& e) {
-        std::cerr << "hotdog: " << e.what() << "\n" << kUsage;
+        std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n" << kUsage;
         return 2;
     } catch (const script::Error& e) {
-        std::cerr << "hotdog: " << (o.script == "-" ? "standard input" : o.script) << ": " << e.what() << "\n";
+        std::cerr << "hotdog: " << e2d::printable(o.script == "-" ? "standard input" : o.script) << ": "
+                  << e2d::printable(e.what()) << "\n";
         return 2;
     }
     std::ofstream traceFile;
     if (!o.trace.empty()) {
         traceFile.open(o.trace, std::ios::trunc);
         if (!traceFile) {
-            std::cerr << "hotdog: cannot write the trace \"" << o.trace << "\"\n";
+            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\"\n";
             return 1;
         }
     }
     try {
         Run run(o, game, o.trace.empty() ? std::cout : traceFile);
-        return run.play(script);
+        const int status = run.play(script);
+        if (run.traceFailure().empty()) return status;
+        std::cerr << "hotdog: cannot write the trace \""
+                  << e2d::printable(o.trace.empty() ? "standard output" : o.trace) << "\": " << run.traceFailure()
+                  << "\n";
+        return 1;
     } catch (const std::exception& e) {
-        std::cerr << "hotdog: " << e.what() << "\n";
+        std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n";
         return 1;
     }
 }

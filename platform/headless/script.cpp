@@ -161,6 +161,8 @@ Command parseLine(Words& w) {
         Shot s{w.word("FILE.png")};
         if (s.file.size() < 5 || s.file.compare(s.file.size() - 4, 4, ".png") != 0)
             w.fail("expected a file name ending in .png, found \"" + s.file + "\"");
+        if (s.file.find('/') != std::string::npos)
+            w.fail("expected a file name in the shots folder (no folders in it), found \"" + s.file + "\"");
         w.end("shot FILE.png");
         return s;
     }
@@ -177,6 +179,7 @@ Script parse(std::istream& in) {
     Script script;
     std::string text;
     for (int number = 1; std::getline(in, text); ++number) {
+        if (number == 1 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);  // a UTF-8 byte-order mark
         if (text.size() > kMaxLineLength)
             throw Error(number, "line of " + std::to_string(text.size()) + " characters; at most " +
                                     std::to_string(kMaxLineLength) + " are read");

@@ -1,6 +1,8 @@
 #include "trace.hpp"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +24,11 @@ void JsonLinesTrace::event(std::string_view ev, const nlohmann::json& fields) {
     } else {
         line += '}';
     }
+    if (!failure_.empty()) return;
+    errno = 0;
     out_ << line << '\n';
     out_.flush();  // a run that crashes still leaves everything up to the crash
+    if (!out_) failure_ = errno ? std::strerror(errno) : "write error";
 }
 
 }  // namespace hdk

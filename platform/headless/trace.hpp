@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <ostream>
+#include <string>
 
 #include <e2d/services.hpp>
 
@@ -13,10 +14,13 @@ public:
     // `clock` gives the simulated time in seconds at the moment an event is written.
     JsonLinesTrace(std::ostream& out, std::function<double()> clock);
     void event(std::string_view ev, const nlohmann::json& fields) override;
+    // Why a line could not be written ("" while every line was).
+    const std::string& failure() const { return failure_; }
 
 private:
     std::ostream& out_;
     std::function<double()> clock_;
+    std::string failure_;
 };
 
 }  // namespace hdk

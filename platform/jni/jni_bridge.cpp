@@ -3,8 +3,10 @@
 // (the director on the calling thread, settings in a data folder, no sound, no drawing).
 #include <jni.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,15 +31,52 @@ constexpr e2d::Size kDesign{1136, 640};
 // The one application object of the process; start() replaces (and frees) the previous one.
 std::unique_ptr<e2d::Application> g_app;
 
-// The thread that started the game; the engine takes no locks, so it is the only one
-// allowed in.
-std::thread::id g_engineThread;
+// The thread that started the game, none while no game runs; the engine takes no locks, so
+// it is the only one allowed in. Atomic, as a start from elsewhere must see it to be refused.
+std::atomic<std::thread::id> g_engineThread;
 
 bool onEngineThread(const char* native) {
-    if (!g_app || std::this_thread::get_id() == g_engineThread) return true;
+    const std::thread::id owner = g_engineThread.load();
+    if (owner == std::thread::id() || owner == std::this_thread::get_id()) return true;
     e2d::logf("jni: %s called on another thread than the one that started the game; ignored", native);
     return false;
 }
+
+// A host method the game calls may call GameLib.stop or start, in the middle of a frame or
+// a key dispatch; freeing the game there would pull it from under the running code. So the
+// natives that run the game's code count themselves, and a stop or start asked for inside
+// them waits until the outermost has returned.
+struct Restart {
+    std::string dataDir, assetDir;
+};
+int g_inGame = 0;
+std::optional<std::optional<Restart>> g_pending;  // a stop (empty) or a start, waiting
+
+void freeGame() {
+    if (e2d::Director::exists()) e2d::Director::shutdown();
+    g_app.reset();
+}
+
+void stopNow() {
+    freeGame();
+    g_engineThread = std::thread::id();
+}
+
+bool startNow(const std::string& data, const std::string& assets);
+
+class InGame {
+public:
+    InGame() { ++g_inGame; }
+    InGame(const InGame&) = delete;
+    InGame& operator=(const InGame&) = delete;
+    ~InGame() {
+        if (--g_inGame > 0 || !g_pending) return;
+        const std::optional<Restart> next = std::move(*g_pending);
+        g_pending.reset();
+        if (next) startNow(next->dataDir, next->assetDir);
+        else stopNow();
+    }
+};
 
 bool haveEngine(const char* native) {
     if (!onEngineThread(native)) return false;
@@ -49,19 +88,29 @@ bool haveEngine(const char* native) {
 // ---- callbacks of the host activity class and the host alert class ------------------------
 
 void JNICALL nativeVideoDone(JNIEnv*, jclass) {
-    if (onEngineThread("VideoDone")) VideoDone();
+    if (!onEngineThread("VideoDone")) return;
+    const InGame call;
+    VideoDone();
 }
 void JNICALL nativeVideoFail(JNIEnv*, jclass) {
-    if (onEngineThread("VideoFail")) VideoFail();
+    if (!onEngineThread("VideoFail")) return;
+    const InGame call;
+    VideoFail();
 }
 void JNICALL nativeResume(JNIEnv*, jclass) {
-    if (onEngineThread("Resume")) Resume();
+    if (!onEngineThread("Resume")) return;
+    const InGame call;
+    Resume();
 }
 void JNICALL nativePause(JNIEnv*, jclass) {
-    if (onEngineThread("Pause")) Pause();
+    if (!onEngineThread("Pause")) return;
+    const InGame call;
+    Pause();
 }
 void JNICALL nativeScaleMyView(JNIEnv*, jclass, jboolean flag) {
-    if (onEngineThread("ScaleMyView")) ScaleMyView(flag == JNI_TRUE);
+    if (!onEngineThread("ScaleMyView")) return;
+    const InGame call;
+    ScaleMyView(flag == JNI_TRUE);
 }
 
 void JNICALL nativeAlertDidDismiss(JNIEnv* env, jclass, jstring id, jint index) {
@@ -70,15 +119,16 @@ void JNICALL nativeAlertDidDismiss(JNIEnv* env, jclass, jstring id, jint index) 
         e2d::log("jni: alertDidDismiss without an identifier; ignored");
         return;
     }
+    const InGame call;
     alertDidDismiss(toUtf8(env, id), int(index));
 }
 
 // ---- GameLib: a Java host driving the game -----------------------------------------------
 
-jboolean JNICALL nativeStart(JNIEnv* env, jclass, jstring dataDir, jstring assetDir) {
-    const std::string data = toUtf8(env, dataDir);
+bool startNow(const std::string& data, const std::string& assets) {
+    freeGame();
     e2d::Services s;
-    s.assetDir = toUtf8(env, assetDir);
+    s.assetDir = assets;
     s.audio = e2d::nullAudio();
     if (data.empty()) {
         s.settings = e2d::memorySettings();
@@ -97,24 +147,47 @@ jboolean JNICALL nativeStart(JNIEnv* env, jclass, jstring dataDir, jstring asset
         return v;
     };
     e2d::Director::start(std::move(s));
-    g_engineThread = std::this_thread::get_id();
     g_app = makeHotdogApplication();
-    return g_app->onLaunch() ? JNI_TRUE : JNI_FALSE;
+    const InGame call;  // the start sequence may call the host too
+    return g_app->onLaunch();
+}
+
+jboolean JNICALL nativeStart(JNIEnv* env, jclass, jstring dataDir, jstring assetDir) {
+    // Claimed before anything else, so that a start racing on another thread is refused.
+    std::thread::id owner;
+    if (!g_engineThread.compare_exchange_strong(owner, std::this_thread::get_id()) &&
+        owner != std::this_thread::get_id()) {
+        e2d::log("jni: GameLib.start called on another thread while the game runs on its own; refused");
+        return JNI_FALSE;
+    }
+    const std::string data = toUtf8(env, dataDir), assets = toUtf8(env, assetDir);
+    if (g_inGame > 0) {
+        e2d::log("jni: GameLib.start from inside a call to the host; the game restarts once that call has returned");
+        g_pending = Restart{data, assets};
+        return JNI_TRUE;
+    }
+    return startNow(data, assets) ? JNI_TRUE : JNI_FALSE;
 }
 
 void JNICALL nativeStop(JNIEnv*, jclass) {
     if (!onEngineThread("GameLib.stop")) return;
-    if (e2d::Director::exists()) e2d::Director::shutdown();
-    g_app.reset();
+    if (g_inGame > 0) {
+        e2d::log("jni: GameLib.stop from inside a call to the host; the game stops once that call has returned");
+        g_pending = std::optional<Restart>();
+        return;
+    }
+    stopNow();
 }
 
 void JNICALL nativeAdvanceFrames(JNIEnv*, jclass, jint n) {
     if (!haveEngine("GameLib.advanceFrames")) return;
-    for (jint i = 0; i < n && !e2d::director().hasEnded(); ++i) e2d::director().mainLoop(kFrame);
+    const InGame call;
+    for (jint i = 0; i < n && !e2d::director().hasEnded() && !g_pending; ++i) e2d::director().mainLoop(kFrame);
 }
 
 void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jint pointerId, jfloat x, jfloat y) {
     if (!haveEngine("GameLib.touch")) return;
+    const InGame call;
     e2d::Director& d = e2d::director();
     if (!d.view()) {
         e2d::log("jni: GameLib.touch: no view to place the touch in; ignored");
@@ -133,16 +206,21 @@ void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jint pointerId, jfloat x, 
 
 void JNICALL nativeBackKey(JNIEnv*, jclass) {
     if (!haveEngine("GameLib.backKey")) return;
+    const InGame call;
     e2d::director().events().keyPressed(e2d::KeyCode::Back);
     e2d::director().events().keyReleased(e2d::KeyCode::Back);
 }
 
 void JNICALL nativeBackground(JNIEnv*, jclass) {
-    if (haveEngine("GameLib.background")) g_app->onBackground();
+    if (!haveEngine("GameLib.background")) return;
+    const InGame call;
+    g_app->onBackground();
 }
 
 void JNICALL nativeForeground(JNIEnv*, jclass) {
-    if (haveEngine("GameLib.foreground")) g_app->onForeground();
+    if (!haveEngine("GameLib.foreground")) return;
+    const InGame call;
+    g_app->onForeground();
 }
 
 jstring JNICALL nativeSceneName(JNIEnv* env, jclass) {
@@ -163,8 +241,8 @@ void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) {
 }
 
 jint JNICALL nativeSettingsFileInt(JNIEnv* env, jclass, jstring path, jstring key) {
-    // A store of its own on the file, as the next process would open it.
-    return e2d::openSettingsFile(toUtf8(env, path))->getInt(toUtf8(env, key));
+    // Read as the next start would, changing nothing: the game may be flushing beside it.
+    return e2d::readSettingsFile(toUtf8(env, path))->getInt(toUtf8(env, key));
 }
 
 // ---- registration ------------------------------------------------------------------------

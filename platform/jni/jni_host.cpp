@@ -73,7 +73,7 @@ std::optional<std::string> JniHostCalls::callStatic(const std::string& classPath
     texts.reserve(args.size());
     std::vector<jvalue> values(args.size());
     for (std::size_t i = 0; i < args.size(); ++i) {
-        texts.emplace_back(env, env->NewStringUTF(args[i].c_str()));
+        texts.emplace_back(env, newString(env, args[i]));
         if (!texts.back()) {
             clearAndLog(env, "host: " + name + ": making an argument");
             return std::nullopt;

@@ -14,8 +14,10 @@ void setVm(JavaVM* vm);
 // loaded or the thread is not attached to the JVM.
 JNIEnv* currentEnv();
 
-// A Java string as UTF-8; a null reference reads as "".
+// A Java string as UTF-8 (not the JVM's modified UTF-8); a null reference reads as "".
 std::string toUtf8(JNIEnv* env, jstring s);
+// A Java string from UTF-8 (a local reference), or null with an exception pending.
+jstring newString(JNIEnv* env, const std::string& utf8Text);
 
 // If an exception is pending: clears it and logs "<context>: <exception>". Returns
 // whether there was one.

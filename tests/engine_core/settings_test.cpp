@@ -1,12 +1,18 @@
 // The settings store on real files: round trip, corrupt files, and kills during flushes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -64,6 +70,31 @@ TEST_F(SettingsFile, RoundTripKeepsEveryTypeAndMissingKeysReadAsZero) {
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
 }
 
+// Every float the store can hold, the top of the range included, reads back to the same
+// bits; a file that failed this would be set aside whole at the next start.
+TEST_F(SettingsFile, EveryFloatReadsBackExactly) {
+    std::vector<float> values = {FLT_MAX, -FLT_MAX, std::nextafter(FLT_MAX, 0.0f), FLT_MIN, -FLT_MIN, FLT_TRUE_MIN};
+    values.insert(values.end(), {-0.0f, 0.1f, 1.0f / 3, 16777216.0f, 1e-38f, 123456.789f});
+    std::mt19937 rng(7);
+    while (values.size() < 3000) {
+        const std::uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f)) values.push_back(f);
+    }
+    {
+        auto s = openSettingsFile(path_);
+        for (std::size_t i = 0; i < values.size(); ++i) s->setFloat("f" + std::to_string(i), values[i]);
+    }
+    testing::internal::CaptureStderr();
+    auto s = openSettingsFile(path_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const float back = s->getFloat("f" + std::to_string(i));
+        ASSERT_EQ(std::memcmp(&back, &values[i], sizeof back), 0) << values[i] << " read back as " << back;
+    }
+}
+
 TEST_F(SettingsFile, UnflushedValuesAreWrittenWhenTheStoreCloses) {
     openSettingsFile(path_)->setInt("PosterNo", 3);
     EXPECT_EQ(openSettingsFile(path_)->getInt("PosterNo"), 3);
@@ -76,6 +107,10 @@ TEST_F(SettingsFile, CorruptFilesAreKeptAsideAndReadAsEmpty) {
         "{\"Fisttime\": true}",                                          // no type
         "{\"VedioAd1\": {\"type\": \"int\", \"value\": \"one\"}}",        // wrong kind
         "{\"VedioAd1\": {\"type\": \"int\", \"value\": 99999999999}}",    // out of range
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 2147483648}}",     // one past the largest
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 18446744073709551615}}",  // would wrap to -1
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 18446744071562067968}}",  // would wrap to INT_MIN
+        "{\"AdScaleRatio\": {\"type\": \"float\", \"value\": 3.4028236e38}}",   // rounds to infinity
         "",                                                              // empty
         std::string("\x89PNG\r\n\x1a\n\0\0", 10),                        // not text at all
     };
@@ -108,6 +143,81 @@ TEST_F(SettingsFile, LeftoverTemporaryFileIsIgnored) {
     std::ofstream(path_ + ".tmp") << "{\"VedioAd2\": {\"type\": \"int\", \"va";
     EXPECT_EQ(openSettingsFile(path_)->getInt("VedioAd2"), 5);
     EXPECT_FALSE(fs::exists(path_ + ".tmp"));
+}
+
+// Whatever stands at the settings path and is no regular file of a sane size is reported
+// as what it is, left in place and never written over; the store works on in memory.
+TEST_F(SettingsFile, OddEntriesAreReportedAndLeftAlone) {
+    ::alarm(60);  // a store that blocks on the FIFO would hang the test
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path_.c_str(), 0644), 0); }, "is a FIFO"},
+        {"link to a device", [&] { fs::create_symlink("/dev/zero", path_); }, "is a link to a device"},
+        {"folder", [&] { fs::create_directory(path_); }, "is a folder"},
+        {"dangling link", [&] { fs::create_symlink(dir_ / "nowhere", path_); }, "is a link to nothing"},
+        {"loop of links", [&] { fs::create_symlink(path_, path_); }, "is a loop of links"},
+        {"too large", [&] { writeRaw(std::string(std::size_t(2) << 20, ' ')); }, "is larger than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path_);
+        c.make();
+        const fs::file_type type = fs::symlink_status(path_).type();
+        {
+            testing::internal::CaptureStderr();
+            auto s = openSettingsFile(path_);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find(path_), std::string::npos) << err;
+            EXPECT_NE(err.find(c.words), std::string::npos) << err;
+            EXPECT_EQ(s->getInt("VedioAd1"), 0);
+            s->setInt("VedioAd1", 3);
+            s->flush();
+            EXPECT_EQ(s->getInt("VedioAd1"), 3) << "kept in memory";
+        }
+        EXPECT_EQ(fs::symlink_status(path_).type(), type) << "left in place";
+        for (const auto& e : fs::directory_iterator(dir_))
+            EXPECT_EQ(e.path(), fs::path(path_)) << "nothing set aside or left behind";
+    }
+    fs::remove_all(path_);
+    ::alarm(0);
+}
+
+// A file the process may not read (as a user other than its owner) may still hold good
+// values: it is reported and left exactly as it is, and the values stay in memory.
+TEST_F(SettingsFile, AFileThatCannotBeOpenedIsLeftAsItIs) {
+    const std::string text = "{\n  \"VedioAd1\": {\"type\": \"int\", \"value\": 7}\n}\n";
+    writeRaw(text);
+    fs::permissions(path_, fs::perms::none);
+    fs::permissions(dir_, fs::perms::all);  // a store that meant to could replace it
+    const std::string errFile =
+        (fs::temp_directory_path() / ("hdk-settings-err-" + std::to_string(::getpid()))).string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(err, 2);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);  // root reads anything
+        auto s = openSettingsFile(path_);
+        const int before = s->getInt("VedioAd1");
+        s->setInt("VedioAd1", 9);
+        s->flush();
+        ::_exit(before == 0 && s->getInt("VedioAd1") == 9 ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const std::string err = readRaw(errFile);
+    fs::remove(errFile);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "read as empty, the new value kept in memory";
+    EXPECT_NE(err.find(path_), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot be opened"), std::string::npos) << err;
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readRaw(path_), text) << "neither moved nor overwritten";
+    for (const auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path(), fs::path(path_));
 }
 
 // A child flushes in a loop, every key holding the same round number; the parent kills it

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -32,8 +33,10 @@ struct Result {
 class Runner : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The process id keeps apart runs of the same test from other build folders at once.
         dir_ = fs::path(::testing::TempDir()) /
-               ("hdk-runner-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("hdk-runner-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -46,9 +49,11 @@ protected:
         return s.str();
     }
 
-    Result run(const std::string& script, const std::string& extra = "") const {
+    // `limit`: seconds after which the runner is stopped (status 124).
+    Result run(const std::string& script, const std::string& extra = "", int limit = 0) const {
         std::ofstream(dir_ / "script.txt") << script;
-        const std::string cmd = std::string(HDK_PROBE_RUNNER) + " --headless --script " +
+        const std::string cmd = (limit > 0 ? "timeout " + std::to_string(limit) + " " : std::string()) +
+                                std::string(HDK_PROBE_RUNNER) + " --headless --script " +
                                 (dir_ / "script.txt").string() + " --trace " + (dir_ / "trace.jsonl").string() +
                                 " --data " + (dir_ / "data").string() + " --shots " + dir_.string() + " " + extra +
                                 " 2> " + (dir_ / "stderr.txt").string();
@@ -97,6 +102,10 @@ TEST_F(Runner, MalformedScriptsExitTwoNamingTheLineBeforeAnythingRuns) {
         {"host ScaleMyView maybe\n", "line 1: expected true or false, found \"maybe\""},
         {"host alertDidDismiss last\n", "line 1: expected INDEX after \"host alertDidDismiss last\""},
         {"shot picture.jpg\n", "line 1: expected a file name ending in .png"},
+        {"shot ../escaped.png\n", "line 1: expected a file name in the shots folder (no folders in it)"},
+        {"shot /tmp/elsewhere.png\n", "line 1: expected a file name in the shots folder"},
+        {"shot sub/folder.png\n", "line 1: expected a file name in the shots folder"},
+        {"wait 1\n\xEF\xBB\xBFwait 1\n", "line 2: unknown command \"\xEF\xBB\xBFwait\""},  // a mark only leads
         {"wait 1 # fine\ndump extra\n", "line 2: unexpected \"extra\"; usage: dump"},
         {"wait 1e12\n", "line 1: expected S (a number from -1000000 to 1000000), found \"1e12\""},
         {"wait 1\n# " + std::string(5000, 'x') + "\n", "line 2: line of 5002 characters; at most 4096 are read"},
@@ -118,6 +127,7 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
         {runner + " --headless --script", "--script needs a value"},
         {runner + " --headless --script - --frobnicate", "unknown argument \"--frobnicate\""},
         {runner + " --headless --script " + (dir_ / "missing.txt").string(), "cannot read the script"},
+        {runner + " --headless --script " + dir_.string(), "cannot read the script"},  // a folder
     };
     for (const auto& [cmd, expect] : cases) {
         SCOPED_TRACE(cmd);
@@ -125,6 +135,58 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
         EXPECT_EQ(WEXITSTATUS(raw), 2);
         EXPECT_NE(slurp(dir_ / "err").find(expect), std::string::npos) << slurp(dir_ / "err");
     }
+}
+
+TEST_F(Runner, AByteOrderMarkBeforeTheFirstCommandIsSkipped) {
+    const Result r = run("\xEF\xBB\xBFtap 5 5\n", "--no-gl");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(logs(r, "began").size(), 1u);
+}
+
+TEST_F(Runner, ATraceThatCannotBeWrittenFailsTheRun) {
+    const std::string runner = std::string(HDK_PROBE_RUNNER) + " --headless --no-gl --data " +
+                               (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string();
+    std::ofstream(dir_ / "script.txt") << "tap 5 5\nwait 1\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {runner + " --trace /dev/full", "cannot write the trace \"/dev/full\": No space left on device"},
+        {runner + " > /dev/full", "cannot write the trace \"standard output\": No space left on device"},
+    };
+    for (const auto& [cmd, expect] : cases) {
+        SCOPED_TRACE(cmd);
+        const int raw = std::system((cmd + " 2> " + (dir_ / "err").string()).c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        EXPECT_NE(slurp(dir_ / "err").find(expect), std::string::npos) << slurp(dir_ / "err");
+    }
+}
+
+// Each command once looked ahead through all the commands after it for the next shot; a
+// script of many commands that take no time then never finished. 400,000 of them play in
+// well under a second; the bound only tells a finished run from one that hangs.
+TEST_F(Runner, CommandsThatTakeNoTimeCostEachTheSame) {
+    std::ostringstream script;
+    script << "wait 0.1\n";
+    for (int i = 0; i < 400000; ++i) script << "move 5 5 7\n";  // a finger never down: nothing to log
+    script << "tap 5 5\n";
+    const Result r = run(script.str(), "--no-gl", 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(logs(r, "ended").size(), 1u);
+}
+
+// Outside text (a script's words, a settings key) shown on standard error cannot drive
+// the terminal: its control characters come escaped.
+TEST_F(Runner, ControlCharactersInMessagesAreEscaped) {
+    const Result script = run("jump\x1b[31m 1\n");
+    EXPECT_EQ(script.status, 2);
+    EXPECT_NE(script.err.find("unknown command \"jump\\x1b[31m\""), std::string::npos) << script.err;
+    EXPECT_EQ(script.err.find('\x1b'), std::string::npos);
+
+    fs::create_directories(dir_ / "data");
+    std::ofstream(dir_ / "data" / "settings.json") << "{\"Vedio\\u001b]0;owned\\u0007\": {\"type\": \"int\"}}";
+    const Result settings = run("tap 5 5\n", "--no-gl");
+    EXPECT_EQ(settings.status, 0) << settings.err;
+    EXPECT_NE(settings.err.find("entry \"Vedio\\x1b]0;owned\\x07\""), std::string::npos) << settings.err;
+    EXPECT_EQ(settings.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(settings.err.find('\x07'), std::string::npos);
 }
 
 TEST_F(Runner, ScriptFromStandardInputTraceToStandardOutput) {

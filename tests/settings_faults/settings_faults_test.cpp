@@ -3,12 +3,17 @@
 // next launch reads exactly the old values or exactly the new ones, never a mix and never
 // a file it has to set aside as corrupt; and a flush that did not make the new values
 // durable says so.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -40,6 +45,7 @@ bool g_killMidWrite = false;     // a dying write first puts half its bytes on d
 Op g_failOp = Op::Open;          // which operation fails ...
 int g_failNth = 0;               // ... on its n-th call (0 = none)
 int g_maxWrite = 0;              // > 0: every write takes at most this many bytes
+std::string g_plantLinkTo;       // set: a link to this file takes the next new file's name first
 
 constexpr int kKilledStatus = 77;
 constexpr int kCompletedStatus = 0;
@@ -58,7 +64,14 @@ bool fault(Op op) {
 }
 
 const SettingsIo kFaulty{
-    [](const char* path, int flags, mode_t mode) { return fault(Op::Open) ? -1 : g_real.open(path, flags, mode); },
+    [](const char* path, int flags, mode_t mode) {
+        if (fault(Op::Open)) return -1;
+        if ((flags & O_CREAT) && !g_plantLinkTo.empty()) {  // someone quicker, able to write in the folder
+            (void)::symlink(g_plantLinkTo.c_str(), path);
+            g_plantLinkTo.clear();
+        }
+        return g_real.open(path, flags, mode);
+    },
     [](int fd, const void* data, size_t size) -> ssize_t {
         if (fault(Op::Write)) return -1;
         if (int(g_seen.size()) == g_killAtStep) {  // killed in the middle of this write
@@ -141,6 +154,7 @@ protected:
         g_seen.clear();
         g_killAtStep = g_failNth = g_maxWrite = 0;
         g_killMidWrite = false;
+        g_plantLinkTo.clear();
     }
     // What the next launch reads; checks that nothing had to be set aside.
     Values relaunch() {
@@ -254,6 +268,50 @@ TEST_F(SettingsFaults, ShortWritesStillWriteTheWholeFile) {
     s->flush();
     EXPECT_FALSE(failureReported());
     EXPECT_EQ(show(relaunch()), "new");
+}
+
+TEST_F(SettingsFaults, TheTemporaryFileIsNeverOpenedThroughALinkPlantedInItsPlace) {
+    const fs::path victim = dir_ / "victim.txt";
+    std::ofstream(victim) << "not for the game to write";
+    auto s = e2d::openSettingsFile(file_);
+    store(*s, kNew);
+    g_plantLinkTo = victim.string();
+    s->flush();
+    EXPECT_TRUE(g_plantLinkTo.empty()) << "the flush made no new file";
+    EXPECT_FALSE(failureReported()) << log_.lines.front();
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not for the game to write");
+    for (const auto& e : fs::directory_iterator(dir_))
+        if (fs::is_symlink(e.symlink_status())) fs::remove(e.path());
+    fs::remove(victim);
+    EXPECT_EQ(show(relaunch()), "new");
+}
+
+// Two processes on one data folder (a game and a host tool, say) flush at the same time.
+TEST_F(SettingsFaults, TwoProcessesFlushingOneFileNeverFail) {
+    constexpr int kFlushes = 300;
+    pid_t children[2];
+    for (pid_t& child : children) {
+        child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto st = e2d::openSettingsFile(file_);
+            for (int i = 1; i <= kFlushes; ++i) {
+                st->setInt("WhichLevel", i);
+                st->flush();
+            }
+            int failures = 0;
+            for (const auto& l : log_.lines) failures += l.rfind("settings:", 0) == 0;
+            _exit(std::min(failures, 100));
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "flushes failed";
+    }
+    EXPECT_EQ(relaunch().whichLevel, kFlushes);
 }
 
 TEST_F(SettingsFaults, AStoreClosedAfterAFailedFlushTriesAgain) {

@@ -100,6 +100,32 @@ TEST_F(ParticleTest, AbsurdCountsAreCappedAndNothingBecomesNaN) {
     EXPECT_EQ(absurd->particleCount(), 0u);
 }
 
+// A frame makes at most what the pool holds, and none that would die before they are ever
+// drawn: microsecond lives at 1e10 a second once made a whole pool every frame for nothing.
+TEST_F(ParticleTest, AFrameMakesNoMoreThanThePoolAndNoneThatCannotBeSeen) {
+    struct Case {
+        const char* file;
+        std::uint64_t madeInASecond;
+    };
+    const Case cases[] = {
+        {"flash.plist", 0},        // lives of a microsecond: none outlives its frame
+        {"huge.plist", 20000},     // 10000 a pool, lives of 0.5 s: twice the pool in a second
+        {"fx/gravity.plist", 50},  // 50 a second
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        auto ps = add(c.file, {568, 320});
+        std::uint64_t before = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            frames(1);
+            ASSERT_LE(ps->particlesMade() - before, std::uint64_t(ps->maxParticles()));
+            before = ps->particlesMade();
+        }
+        EXPECT_NEAR(double(ps->particlesMade()), double(c.madeInASecond), 1.0);
+        ps->removeFromParent();
+    }
+}
+
 TEST_F(ParticleTest, EmitsAtMaxOverLifespanOnFixedFrames) {
     auto ps = add("fx/gravity.plist", {568, 100});
     // 50 particles a second, each living exactly 1 s: the pool fills in a second and

@@ -168,8 +168,12 @@ private:
 
 // Writes one line to standard error and, when a trace is attached, a `log` trace event.
 // For what a person running the game should read: warnings and failures.
+// On standard error, control characters are escaped (see printable).
 void log(std::string_view text);
 void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// `text` with its control characters (below 0x20, and 0x7f) written as "\xHH", so that
+// outside text in a message cannot drive the terminal it is shown on.
+std::string printable(std::string_view text);
 
 // The game's debug log (touch points and the like): a `log` trace event like log(), but on
 // standard error only once the host turns the echo on (a window's --verbose).

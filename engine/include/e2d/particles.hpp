@@ -1,6 +1,7 @@
 // Particle systems loaded from particle-designer ".plist" descriptions.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,8 @@ public:
     // True when the description loaded (false for an empty system).
     bool isLoaded() const;
     std::size_t particleCount() const;
+    // Particles made since the system was created or last reset.
+    std::uint64_t particlesMade() const;
     // Pool size and emission rate (particles per second) after sanitising.
     int maxParticles() const;
     float emissionRate() const;

@@ -37,10 +37,14 @@ public:
     virtual void flush() = 0;
 };
 
-// The file-backed store (format in doc/settings.md). An unreadable or corrupt file is
-// reported once, kept aside as "<file>.corrupt", and read as empty. Values set and not
-// flushed are flushed when the store is destroyed.
+// The file-backed store (format in doc/settings.md). A corrupt file is reported once, kept
+// aside as "<file>.corrupt", and read as empty. One that cannot be read (no permission, not
+// a regular file, too large) is reported, left where it is and never written: the values
+// stay in memory. Values set and not flushed are flushed when the store is destroyed.
 std::unique_ptr<SettingsStore> openSettingsFile(const std::string& path);
+// The values in a settings file as the next openSettingsFile would read them, changing no
+// file: nothing is moved aside or removed, and nothing is ever written.
+std::unique_ptr<SettingsStore> readSettingsFile(const std::string& path);
 // Settings kept in memory only (tests, and hosts with nowhere to write).
 std::unique_ptr<SettingsStore> memorySettings();
 // Decorator: writes `setting` and `flush` trace events, then forwards.

@@ -57,12 +57,32 @@ WeakBlock* Ref::weakBlock() const {
     return weak_;
 }
 
+std::string printable(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+            continue;
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 15];
+    }
+    return out;
+}
+
 namespace {
 
 bool debugEcho = false;
 
 void line(std::string_view text, bool echo) {
-    if (echo) std::fprintf(stderr, "%.*s\n", int(text.size()), text.data());
+    if (echo) {
+        const std::string shown = printable(text);
+        std::fprintf(stderr, "%s\n", shown.c_str());
+    }
     traceEvent("log", nlohmann::json{{"text", text}});
 }
 

@@ -9,20 +9,24 @@
 //     "VedioAd1": {"type": "int", "value": 1}
 //   }
 //
-// A flush writes "<file>.tmp", syncs it, renames it over the file and syncs the folder, so
-// a process killed at any moment leaves either the old or the new file.
+// A flush writes "<file>.tmp.<pid>.<n>", syncs it, renames it over the file and syncs the
+// folder, so a process killed at any moment leaves either the old or the new file.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cfloat>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <variant>
 
 #include <nlohmann/json.hpp>
@@ -59,6 +63,7 @@ T read(const Values& values, const std::string& key) {
 
 class MemorySettings : public SettingsStore {
 public:
+    explicit MemorySettings(Values values = {}) : values_(std::move(values)) {}
     bool getBool(const std::string& key) const override { return read<bool>(values_, key); }
     int getInt(const std::string& key) const override { return read<int>(values_, key); }
     float getFloat(const std::string& key) const override { return read<float>(values_, key); }
@@ -111,6 +116,17 @@ std::string render(const Values& values) {
     return out;
 }
 
+// Halfway between the largest float and the next power of two: from there on, a number
+// rounds to infinity.
+constexpr double kFloatRoundsToInfinity = 0x1.ffffffp127;
+
+// Numbers too big for a signed 64-bit integer come as unsigned ones; read as signed they
+// would wrap.
+bool fitsInt(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= std::uint64_t(INT_MAX);
+    return v.is_number_integer() && v.get<std::int64_t>() >= INT_MIN && v.get<std::int64_t>() <= INT_MAX;
+}
+
 // Parses the file's text; returns an error message, or "" on success.
 std::string parse(const std::string& text, Values& out) {
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
@@ -123,16 +139,74 @@ std::string parse(const std::string& text, Values& out) {
         const auto& v = entry["value"];
         if (type == "bool" && v.is_boolean()) {
             out[key] = v.get<bool>();
-        } else if (type == "int" && v.is_number_integer() && v.get<long long>() >= INT_MIN &&
-                   v.get<long long>() <= INT_MAX) {
-            out[key] = int(v.get<long long>());
-        } else if (type == "float" && v.is_number() && std::abs(v.get<double>()) <= FLT_MAX) {
-            out[key] = v.get<float>();
+        } else if (type == "int" && fitsInt(v)) {
+            out[key] = int(v.get<std::int64_t>());
+        } else if (type == "float" && v.is_number() && std::abs(v.get<double>()) < kFloatRoundsToInfinity) {
+            // The shortest text of the largest float reads as a double just above it.
+            const double d = v.get<double>();
+            out[key] = float(std::clamp(d, -double(FLT_MAX), double(FLT_MAX)));
         } else {
             return "entry \"" + key + "\" has a bad " + type + " value";
         }
     }
     return "";
+}
+
+// What the settings path holds, read without changing anything.
+struct Found {
+    enum Kind { Nothing, Text, Unreadable } kind = Nothing;
+    std::string text;  // Text: the whole file
+    std::string what;  // Unreadable: what was found there ("is a FIFO", ...)
+};
+
+// Ours are a few hundred bytes; anything this big is no settings file of ours.
+constexpr std::size_t kMaxFileSize = 1 << 20;
+
+std::string notRegular(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+Found unreadable(std::string what) { return {Found::Unreadable, {}, std::move(what)}; }
+Found unreadable(const char* what, int err) { return unreadable(std::string(what) + " (" + std::strerror(err) + ")"); }
+
+detail::SettingsIo& currentIo();
+
+// Only a regular file is opened (a FIFO would block the start, a device read forever), and
+// only up to kMaxFileSize.
+Found readFile(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Found{} : unreadable("cannot be looked at", errno);
+    const bool link = S_ISLNK(st.st_mode);
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return link ? unreadable("is a link to nothing") : Found{};
+        if (errno == ELOOP) return unreadable("is a loop of links");
+        return unreadable("cannot be looked at", errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        return unreadable(std::string("is ") + (link ? "a link to " : "") + notRegular(st.st_mode));
+    const int fd = currentIo().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
+    if (fd < 0) return unreadable("cannot be opened", errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Looked at again as opened: the name may have been replaced in between.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return unreadable("changed while it was opened");
+    Found f{Found::Text, {}, {}};
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return unreadable("cannot be read", errno);
+        if (n == 0) return f;
+        f.text.append(buf, std::size_t(n));
+        if (f.text.size() > kMaxFileSize)
+            return unreadable("is larger than " + std::to_string(kMaxFileSize) + " bytes");
+    }
 }
 
 detail::SettingsIo& currentIo() {
@@ -163,27 +237,26 @@ public:
         if (dirty_) flush();
     }
     void flush() override {
-        if (write()) dirty_ = false;
+        if (!readOnly_ && write()) dirty_ = false;
     }
 
 private:
     void load() {
-        std::error_code ec;
-        fs::remove(path_ + ".tmp", ec);  // what a flush killed half-way left behind
-        if (!fs::exists(path_, ec)) return;
-        std::ifstream in(path_, std::ios::binary);
-        std::string problem;
-        if (!in) {
-            problem = std::string("cannot be opened: ") + std::strerror(errno);
-        } else {
-            std::ostringstream text;
-            text << in.rdbuf();
-            if (in.bad()) problem = "cannot be read";
-            else problem = parse(text.str(), values_);
+        removeLeftovers();
+        Found found = readFile(path_);
+        if (found.kind == Found::Nothing) return;
+        if (found.kind == Found::Unreadable) {
+            // Whatever it holds may still be good: never replace it.
+            readOnly_ = true;
+            logf("settings: \"%s\" %s; left as it is and never written, the values stay in memory", path_.c_str(),
+                 found.what.c_str());
+            return;
         }
+        const std::string problem = parse(found.text, values_);
         if (problem.empty()) return;
         values_.clear();
         // Keep the broken file for inspection, never overwriting an earlier one.
+        std::error_code ec;
         std::string aside = path_ + ".corrupt";
         for (int i = 1; fs::exists(aside, ec); ++i) aside = path_ + ".corrupt." + std::to_string(i);
         fs::rename(path_, aside, ec);
@@ -195,15 +268,47 @@ private:
                  problem.c_str(), aside.c_str());
     }
 
+    // Temporary files of flushes that were killed half-way: "<file>.tmp" of earlier builds,
+    // and "<file>.tmp.<pid>.<n>" of processes that no longer run. Those of a process still
+    // running belong to its flush in progress.
+    void removeLeftovers() const {
+        std::error_code ec;
+        fs::remove(path_ + ".tmp", ec);
+        const fs::path target(path_);
+        const std::string prefix = target.filename().string() + ".tmp.";
+        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            long pid = 0;
+            const char* digits = name.c_str() + prefix.size();
+            const auto [end, err] = std::from_chars(digits, name.c_str() + name.size(), pid);
+            if (err != std::errc() || end == digits || *end != '.' || pid <= 0 || pid == long(::getpid())) continue;
+            if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) fs::remove(entry.path(), ec);
+        }
+    }
+
+    // A name no other flush uses: this process's id and a count of its flushes.
+    std::string temporaryName() const {
+        static std::atomic<unsigned> count{0};
+        return path_ + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++count);
+    }
+
     bool write() {
         const std::string data = render(values_);
         const fs::path target(path_);
         const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
         std::error_code ec;
         fs::create_directories(dir, ec);
-        const std::string tmp = path_ + ".tmp";
         const detail::SettingsIo& io = currentIo();
-        const int fd = io.open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        // Made new, never through a link planted in its place; a name taken is left alone.
+        std::string tmp;
+        int fd = -1;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            tmp = temporaryName();
+            fd = io.open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && errno != EEXIST) break;
+        }
         if (fd < 0) return fail("cannot create " + tmp);
         const bool ok = writeAll(fd, data) && io.fsync(fd) == 0;
         const int err = errno;
@@ -238,6 +343,7 @@ private:
     }
 
     std::string path_;
+    bool readOnly_ = false;  // what is there could not be read
 };
 
 class RecordingSettings final : public SettingsStore {
@@ -290,6 +396,21 @@ std::string parseSettingsText(const std::string& text, std::string* canonical) {
 
 std::unique_ptr<SettingsStore> openSettingsFile(const std::string& path) {
     return std::make_unique<FileSettings>(path);
+}
+
+std::unique_ptr<SettingsStore> readSettingsFile(const std::string& path) {
+    const Found found = readFile(path);
+    Values values;
+    if (found.kind == Found::Unreadable) {
+        logf("settings: \"%s\" %s; read as empty", path.c_str(), found.what.c_str());
+    } else if (found.kind == Found::Text) {
+        const std::string problem = parse(found.text, values);
+        if (!problem.empty()) {
+            values.clear();
+            logf("settings: \"%s\" is unusable (%s); read as empty", path.c_str(), problem.c_str());
+        }
+    }
+    return std::make_unique<MemorySettings>(std::move(values));
 }
 
 std::unique_ptr<SettingsStore> memorySettings() { return std::make_unique<MemorySettings>(); }

@@ -177,6 +177,7 @@ struct ParticleSystem::Impl {
     bool expired = false;  // stopped because the duration ran out
     bool autoRemove = true, removed = false;
     double emitCounter = 0, elapsed = 0;
+    std::uint64_t made = 0;
     bool traced = false, tracePending = false;
 
     float rand11() { return float(double(rng()) / 4294967295.0 * 2.0 - 1.0); }
@@ -353,6 +354,7 @@ void ParticleSystem::Impl::spawn(Vec2 start) {
         p.pos = p.offset - Vec2(std::cos(a), std::sin(a)) * p.radius;
     }
     particles.push_back(p);
+    ++made;
 }
 
 void ParticleSystem::Impl::step(float dt) {
@@ -412,6 +414,7 @@ void ParticleSystem::resetSystem() {
     m.expired = false;
     m.elapsed = 0;
     m.emitCounter = 0;
+    m.made = 0;
     m.particles.clear();
     if (m.traced && isRunning()) writeTrace();
 }
@@ -419,6 +422,7 @@ void ParticleSystem::resetSystem() {
 bool ParticleSystem::isActive() const { return impl_->active; }
 bool ParticleSystem::isLoaded() const { return impl_->loaded; }
 std::size_t ParticleSystem::particleCount() const { return impl_->particles.size(); }
+std::uint64_t ParticleSystem::particlesMade() const { return impl_->made; }
 int ParticleSystem::maxParticles() const { return impl_->cfg.maxParticles; }
 float ParticleSystem::emissionRate() const { return impl_->cfg.rate; }
 float ParticleSystem::duration() const { return impl_->cfg.duration; }
@@ -457,7 +461,12 @@ void ParticleSystem::update(float dt) {
             anchorPoint().x * contentSize().width, anchorPoint().y * contentSize().height);
         const double interval = 1.0 / c.rate;
         const std::size_t max = std::size_t(c.maxParticles);
-        if (m.particles.size() < max) m.emitCounter += dt;
+        // Owed particles beyond one pool could never be shown: the count stops there.
+        if (m.particles.size() < max) m.emitCounter = std::min(m.emitCounter + dt, interval * double(max + 1));
+        // Particles born this frame are aged by it before they are drawn; when not even the
+        // longest life outlasts that, none is made (lives of a microsecond would otherwise
+        // fill the whole pool every frame for nothing).
+        if (c.life + std::abs(c.lifeVar) <= dt) m.emitCounter = std::fmod(m.emitCounter, interval);
         while (m.particles.size() < max && m.emitCounter > interval) {
             m.spawn(start);
             m.emitCounter -= interval;

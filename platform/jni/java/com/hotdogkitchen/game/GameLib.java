@@ -32,11 +32,17 @@ public final class GameLib {
      * Starts the game without a display: the settings store in dataDir ("settings.json";
      * null or empty keeps it in memory), pictures and the rest from assetDir, no sound and
      * no drawing. Runs the start sequence; the first scene is then on. Starting again
-     * replaces the running game with a new one.
+     * replaces the running game with a new one; asked for inside a host method the game
+     * called, that happens once the call has returned to the game. The thread that starts
+     * the game is the game's: a start from any other thread while it runs is refused
+     * (false).
      */
     public static native boolean start(String dataDir, String assetDir);
 
-    /** Ends the running game and frees it. */
+    /**
+     * Ends the running game and frees it; asked for inside a host method the game called,
+     * once that call has returned to the game.
+     */
     public static native void stop();
 
     /** Advances the game by n frames of 1/60 s (stopping early if the game ended itself). */
@@ -66,6 +72,9 @@ public final class GameLib {
     /** Test hosts only: the level being played, as if the player had chosen it. */
     public static native void setLevel(int level);
 
-    /** Reads an int from a settings file on disk, as the next start would; 0 when missing. */
+    /**
+     * Reads an int from a settings file on disk, as the next start would, changing no file;
+     * 0 when missing.
+     */
     public static native int settingsFileInt(String path, String key);
 }

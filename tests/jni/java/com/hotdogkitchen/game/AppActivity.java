@@ -9,11 +9,14 @@ public final class AppActivity {
     public static final List<String> calls = new ArrayList<>();
     /** Makes displayInterstitial fail the way a broken ad SDK would. */
     public static boolean interstitialThrows = false;
+    /** Runs inside displayInterstitial, as a host that acts on the game from there would. */
+    public static Runnable onInterstitial = null;
 
     private AppActivity() {}
 
     public static void displayInterstitial() {
         calls.add("displayInterstitial");
+        if (onInterstitial != null) onInterstitial.run();
         if (interstitialThrows) throw new IllegalStateException("no interstitial loaded");
     }
 

@@ -9,12 +9,15 @@ public final class NativeAlertHost {
     public static final List<List<String>> shown = new ArrayList<>();
     /** Makes the next alert come back without an identifier, as a broken host might. */
     public static boolean answerNull = false;
+    /** Runs inside showNativeAlert, as a host that acts on the game from there would. */
+    public static Runnable onAlert = null;
 
     private NativeAlertHost() {}
 
     public static String showNativeAlert(String title, String message, String negative, String positive,
                                          String neutral) {
         shown.add(List.of(title, message, negative, positive, neutral));
+        if (onAlert != null) onAlert.run();
         if (answerNull) {
             answerNull = false;
             return null;

@@ -9,6 +9,9 @@ import java.io.IOException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.List;
+import java.util.stream.Collectors;
+import java.util.stream.Stream;
 import org.junit.jupiter.api.AfterEach;
 import org.junit.jupiter.api.Test;
 import org.junit.jupiter.api.io.TempDir;
@@ -44,6 +47,14 @@ class RewardedVideoTest {
         assertEquals(0, onDisk("PosterNo"));
     }
 
+    @Test
+    void aDataFolderNamedOutsideTheBasicPlaneIsThatFolder() {
+        Path folder = data.resolve("kitchen \uD83C\uDF2D");  // a hot dog, two UTF-16 halves
+        assertEquals(true, GameLib.start(folder.toString(), Game.assets()));
+        assertTrue(Files.isRegularFile(folder.resolve("settings.json")));
+        assertEquals(1, GameLib.settingsFileInt(folder.resolve("settings.json").toString(), "VedioAd1"));
+    }
+
     /** A later launch whose level 2 is still locked (the host shares this file). */
     void startWithLevel2Locked() throws IOException {
         Files.writeString(data.resolve("settings.json"),
@@ -75,6 +86,19 @@ class RewardedVideoTest {
         other.join();
         assertEquals(0.0, GameLib.time());
         assertEquals(0, onDisk("VedioAd2"));
+    }
+
+    @Test
+    void readingTheFileForTheHostChangesNoFile() throws IOException {
+        String cutShort = "{\"VedioAd2\": {\"type\": \"int\", \"va";
+        Files.writeString(data.resolve("settings.json"), cutShort, StandardCharsets.UTF_8);
+        Files.writeString(data.resolve("settings.json.tmp"), "{}", StandardCharsets.UTF_8);
+        assertEquals(0, onDisk("VedioAd2"));
+        try (Stream<Path> files = Files.list(data)) {
+            assertEquals(List.of("settings.json", "settings.json.tmp"),
+                         files.map(p -> p.getFileName().toString()).sorted().collect(Collectors.toList()));
+        }
+        assertEquals(cutShort, Files.readString(data.resolve("settings.json"), StandardCharsets.UTF_8));
     }
 
     @Test
