@@ -330,6 +330,38 @@ TEST_F(SpritePixels, ClipKeepsContentInsideItsBoxEvenWhenSortedAbove) {
 
 // With frame drawing off the window keeps the frame drawn last while time runs, render
 // textures still fill at once, and drawFrame() shows the scene as it stands.
+// One-pixel solid quads laid row by row from the bottom left, all in one drawQuads call.
+class Dots : public e2d::Node {
+public:
+    static e2d::Ptr<Dots> create(int n) {
+        e2d::Ptr<Dots> d(new Dots);
+        d->quads_.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const float x = float(i % 1136), y = float(i / 1136);
+            const float xs[4] = {x, x + 1, x, x + 1}, ys[4] = {y, y, y + 1, y + 1};
+            for (int k = 0; k < 4; ++k) d->quads_[std::size_t(i)].v[k] = {xs[k], ys[k], 0, 0, {0, 255, 0, 255}};
+        }
+        return d;
+    }
+    void draw(e2d::Renderer& r, const e2d::Affine&) override {
+        r.drawQuads(nullptr, e2d::BlendFunc::premultiplied(), 0, quads_.data(), quads_.size());
+    }
+
+private:
+    std::vector<e2d::Quad> quads_;
+};
+
+// A batch past what 16-bit indices reach (16,384 quads) still draws every quad, the
+// index buffer growing with it.
+TEST_F(SpritePixels, ABatchPastSixteenBitIndicesDrawsEveryQuad) {
+    const int n = 3 * 16384 + 7;
+    scene_->addChild(Dots::create(n));
+    run();
+    for (const int i : {0, 16383, 16384, 32768, n - 1})
+        EXPECT_TRUE(near(at(i % 1136, i / 1136), kGreen, 0)) << "quad " << i << ": " << at(i % 1136, i / 1136);
+    EXPECT_TRUE(near(at(n % 1136, n / 1136), kClear, 0)) << "past the last quad";
+}
+
 TEST_F(SpritePixels, FramesOffLeaveTheWindowUntilDrawnWhileRenderTexturesStillFill) {
     scene_->addChild(fill("white.png", {255, 255, 255, 255}));
     auto rt = e2d::RenderTexture::create(64, 48);

@@ -1,6 +1,7 @@
 // GLES2 renderer: queues quads per frame, sorts them by global z (stable), merges runs
 // with the same texture, blend function and clip into batches, and draws each batch
-// from one streamed vertex buffer with a shared, static index buffer.
+// from vertex buffers that keep their storage from frame to frame (a small ring, filled
+// with sub-data updates) with a shared, static index buffer.
 #include "e2d/gl_renderer.hpp"
 
 #include <GLES2/gl2.h>
@@ -16,9 +17,12 @@
 namespace e2d {
 namespace {
 
-// One draw call covers at most this many quads so 16-bit indices suffice (GLES2 has no
-// 32-bit indices without an extension).
-constexpr std::size_t kQuadsPerDraw = 65536 / 4;
+// Without 32-bit indices (an extension in GLES2) one draw call covers at most this many
+// quads, so that 16-bit indices reach every corner.
+constexpr std::size_t kShortIndexQuads = 65536 / 4;
+// Vertex buffers in turn, one per flush: a flush never writes into the buffer the
+// previous one (maybe still in flight on a GPU) reads from.
+constexpr std::size_t kRing = 3;
 
 constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
 
@@ -137,18 +141,11 @@ public:
     GlesRenderer(Size framebuffer, Size design) : fb_(framebuffer), design_(design) {
         textured_.build(kTexturedFragment);
         solid_.build(kSolidFragment);
-        glGenBuffers(1, &vbo_);
+        for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
         glGenBuffers(1, &ibo_);
-        std::vector<GLushort> idx(kQuadsPerDraw * 6);
-        for (std::size_t q = 0; q < kQuadsPerDraw; ++q) {
-            const auto v = GLushort(q * 4);
-            // Corners are bottom-left, bottom-right, top-left, top-right.
-            const GLushort tri[6] = {v, GLushort(v + 1), GLushort(v + 2), GLushort(v + 2), GLushort(v + 1),
-                                     GLushort(v + 3)};
-            std::memcpy(&idx[q * 6], tri, sizeof tri);
-        }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(GLushort)), idx.data(), GL_STATIC_DRAW);
+        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        wideIndices_ = extensions && hasExtension(extensions, "GL_OES_element_index_uint");
+        if (!wideIndices_) fillIndices<GLushort>(kShortIndexQuads);
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         windowFbo_ = GLuint(bound);
@@ -157,7 +154,7 @@ public:
     }
 
     ~GlesRenderer() override {
-        glDeleteBuffers(1, &vbo_);
+        for (VertexBuffer& b : ring_) glDeleteBuffers(1, &b.name);
         glDeleteBuffers(1, &ibo_);
         glDeleteProgram(textured_.id);
         glDeleteProgram(solid_.id);
@@ -272,6 +269,43 @@ private:
         return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
     }
 
+    static bool hasExtension(const char* list, const char* name) {
+        const std::size_t n = std::strlen(name);
+        for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
+            if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+        return false;
+    }
+
+    // The static index buffer for `quads` quads: two triangles per quad over its
+    // corners bottom-left, bottom-right, top-left, top-right.
+    template <typename Index>
+    void fillIndices(std::size_t quads) {
+        std::vector<Index> idx(quads * 6);
+        for (std::size_t q = 0; q < quads; ++q) {
+            const auto v = Index(q * 4);
+            const Index tri[6] = {v, Index(v + 1), Index(v + 2), Index(v + 2), Index(v + 1), Index(v + 3)};
+            std::memcpy(&idx[q * 6], tri, sizeof tri);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(Index)), idx.data(), GL_STATIC_DRAW);
+        indexedQuads_ = quads;
+    }
+
+    // Puts `count` quads into the next vertex buffer of the ring. Storage is sized
+    // once and grown (doubling) only when a frame brings more quads than ever before;
+    // with 32-bit indices the index buffer grows along.
+    void upload(const Quad* quads, std::size_t count) {
+        VertexBuffer& b = ring_[next_];
+        next_ = (next_ + 1) % kRing;
+        glBindBuffer(GL_ARRAY_BUFFER, b.name);
+        if (count > b.quads) {
+            b.quads = std::max({count, 2 * b.quads, std::size_t(256)});
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.quads * sizeof(Quad)), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(Quad)), quads);
+        if (wideIndices_ && count > indexedQuads_) fillIndices<GLuint>(b.quads);
+    }
+
     Target windowTarget() const { return {windowFbo_, int(fb_.width), int(fb_.height), design_}; }
 
     void bindTarget(const Target& t) {
@@ -329,8 +363,7 @@ private:
         }
         const std::uint32_t base = cmds[0].first;
 
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Quad)), quads, GL_STREAM_DRAW);
+        upload(quads, total);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         glEnableVertexAttribArray(kAttrPos);
         glEnableVertexAttribArray(kAttrUv);
@@ -405,13 +438,13 @@ private:
 
     void drawRange(std::size_t firstQuad, std::size_t count) {
         while (count > 0) {
-            const std::size_t now = std::min(count, kQuadsPerDraw);
+            const std::size_t now = wideIndices_ ? count : std::min(count, kShortIndexQuads);
             const auto offset = reinterpret_cast<const char*>(firstQuad * sizeof(Quad));
             glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, x));
             glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, u));
             glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                                   offset + offsetof(Vertex, color));
-            glDrawElements(GL_TRIANGLES, GLsizei(now * 6), GL_UNSIGNED_SHORT, nullptr);
+            glDrawElements(GL_TRIANGLES, GLsizei(now * 6), wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
             ++drawCalls_;
             firstQuad += now;
             count -= now;
@@ -422,7 +455,15 @@ private:
     std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
     Program textured_, solid_;
     Program* currentProgram_ = nullptr;
-    GLuint vbo_ = 0, ibo_ = 0, windowFbo_ = 0, boundTexture_ = ~0u;
+    struct VertexBuffer {
+        GLuint name = 0;
+        std::size_t quads = 0;  // storage, in quads
+    };
+    VertexBuffer ring_[kRing];
+    std::size_t next_ = 0;
+    bool wideIndices_ = false;      // GL_OES_element_index_uint: one draw call per batch
+    std::size_t indexedQuads_ = 0;  // quads the index buffer covers
+    GLuint ibo_ = 0, windowFbo_ = 0, boundTexture_ = ~0u;
     std::vector<Command> commands_, order_;
     std::vector<Quad> quads_, sortedQuads_;
     std::vector<Rect> clips_{Rect()};
