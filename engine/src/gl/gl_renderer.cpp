@@ -168,6 +168,7 @@ public:
         quads_.clear();
         clips_.assign(1, Rect());
         clipStack_.assign(1, 0);
+        mergeFloor_ = 0;
         unsorted_ = false;
         lastZ_ = -INFINITY;
         bindTarget(windowTarget());
@@ -183,13 +184,27 @@ public:
         drawCalls_ = 0;
     }
 
+    // Quads wholly outside what can show are dropped here, so they neither cost a
+    // vertex nor break a batch. A call like the one before it (same z, texture, blend
+    // and clip) extends that command.
     void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) override {
-        if (count == 0) return;
+        const std::size_t before = quads_.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (!outside(quads[i])) quads_.push_back(quads[i]);
+        const auto kept = std::uint32_t(quads_.size() - before);
+        if (kept == 0) return;
+        const std::uint32_t clip = clipStack_.back();
+        if (commands_.size() > mergeFloor_) {
+            Command& last = commands_.back();
+            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip) {
+                last.count += kept;
+                return;
+            }
+        }
         if (globalZ < lastZ_) unsorted_ = true;
         lastZ_ = globalZ;
-        commands_.push_back({globalZ, std::uint32_t(commands_.size()), texture, blend, clipStack_.back(),
-                             std::uint32_t(quads_.size()), std::uint32_t(count)});
-        quads_.insert(quads_.end(), quads, quads + count);
+        commands_.push_back(
+            {globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before), kept});
     }
 
     // A clip applies to the quads queued while it is pushed, wherever their global z
@@ -200,10 +215,12 @@ public:
         if (outer != 0) r = intersect(clips_[outer], r);
         clips_.push_back(r);
         clipStack_.push_back(std::uint32_t(clips_.size() - 1));
+        updateVisible();
     }
 
     void popClip(float) override {
         if (clipStack_.size() > 1) clipStack_.pop_back();
+        updateVisible();
     }
 
     void renderToTexture(Texture& target, std::optional<Color4F> clear,
@@ -224,8 +241,9 @@ public:
         const std::size_t firstCommand = commands_.size(), firstQuad = quads_.size();
         const bool unsorted = unsorted_;
         const float lastZ = lastZ_;
-        const std::size_t outerClipDepth = clipStack_.size();
+        const std::size_t outerClipDepth = clipStack_.size(), mergeFloor = mergeFloor_;
         clipStack_.push_back(0);  // the frame's clip does not reach into the target
+        mergeFloor_ = firstCommand;
         unsorted_ = false;
         lastZ_ = -INFINITY;
 
@@ -241,6 +259,7 @@ public:
         commands_.resize(firstCommand);
         quads_.resize(firstQuad);
         clipStack_.resize(outerClipDepth);
+        mergeFloor_ = mergeFloor;
         unsorted_ = unsorted;
         lastZ_ = lastZ;
         bindTarget(windowTarget());
@@ -311,6 +330,31 @@ private:
     void bindTarget(const Target& t) {
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         glViewport(0, 0, t.width, t.height);
+        current_ = t;
+        updateVisible();
+    }
+
+    // What can show of the current target: all of it, or the current clip widened by
+    // a pixel on each side (the scissor box is rounded to whole pixels).
+    void updateVisible() {
+        visible_ = Rect(Vec2(), current_.space);
+        const std::uint32_t clip = clipStack_.back();
+        if (clip == 0 || current_.width <= 0 || current_.height <= 0) return;
+        const float px = current_.space.width / float(current_.width);
+        const float py = current_.space.height / float(current_.height);
+        const Rect& c = clips_[clip];
+        visible_ =
+            intersect(visible_, Rect(c.minX() - px, c.minY() - py, c.size.width + 2 * px, c.size.height + 2 * py));
+    }
+
+    // A quad that only touches the edge covers no pixel centre, so it goes too.
+    bool outside(const Quad& q) const {
+        float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+        for (int i = 1; i < 4; ++i) {
+            x0 = std::min(x0, q.v[i].x), x1 = std::max(x1, q.v[i].x);
+            y0 = std::min(y0, q.v[i].y), y1 = std::max(y1, q.v[i].y);
+        }
+        return x1 <= visible_.minX() || x0 >= visible_.maxX() || y1 <= visible_.minY() || y0 >= visible_.maxY();
     }
 
     // The GL texture of `t`, uploaded on first use (and again if it was made by a
@@ -468,6 +512,9 @@ private:
     std::vector<Quad> quads_, sortedQuads_;
     std::vector<Rect> clips_{Rect()};
     std::vector<std::uint32_t> clipStack_{0};
+    std::size_t mergeFloor_ = 0;  // commands before this belong to an outer target
+    Target current_{0, 0, 0, Size()};
+    Rect visible_;
     bool unsorted_ = false;
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;
