@@ -55,18 +55,26 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
+// What lives as long as a renderer and its context: the bytes of its textures.
+struct Life {
+    std::size_t textureBytes = 0;
+};
+
 // What a Texture's `gpu` handle points to. `owner` ties the GL names to the renderer
 // (and so the context) that made them: after that renderer is gone the names mean
 // nothing, so they are neither deleted nor used.
 struct GpuTexture {
     GLuint tex = 0;
     GLuint fbo = 0;
-    std::weak_ptr<const int> owner;
+    std::size_t bytes = 0;
+    std::weak_ptr<Life> owner;
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
     ~GpuTexture() {
-        if (owner.expired()) return;
+        const auto life = owner.lock();
+        if (!life) return;
+        life->textureBytes -= bytes;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &tex);
     }
@@ -266,6 +274,7 @@ public:
     }
 
     std::size_t drawCallsLastFrame() const override { return lastDrawCalls_; }
+    std::size_t textureBytes() const override { return life_->textureBytes; }
 
     std::vector<std::uint8_t> readPixels() const override {
         const int w = int(fb_.width), h = int(fb_.height);
@@ -364,6 +373,8 @@ private:
         if (gt && gt->owner.lock() == life_) return *gt;
         auto fresh = std::make_shared<GpuTexture>();
         fresh->owner = life_;
+        fresh->bytes = std::size_t(t.width()) * std::size_t(t.height()) * 4;
+        life_->textureBytes += fresh->bytes;
         glGenTextures(1, &fresh->tex);
         glBindTexture(GL_TEXTURE_2D, fresh->tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -496,7 +507,7 @@ private:
     }
 
     Size fb_, design_;
-    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
     Program textured_, solid_;
     Program* currentProgram_ = nullptr;
     struct VertexBuffer {
