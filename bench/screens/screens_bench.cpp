@@ -5,6 +5,7 @@
 //   frame  wall time per frame, until the GPU is done (glFinish), at 1136 x 640
 //   draws  draw calls per frame (Renderer::drawCallsLastFrame)
 //   allocs heap allocations per frame (a counting global operator new)
+//   tex MB GL texture memory alive after the screen's measured frames
 // and once: launch to first frame (from creating the GL context), the longest frame of
 // each station's opening, and the peak resident memory over the whole level-1 visit.
 #include <GLES2/gl2.h>
@@ -75,6 +76,8 @@ struct Frame {
     std::size_t draws = 0;
 };
 
+double textureMb(const e2d::GlRenderer* r) { return r ? double(r->textureBytes()) / (1024.0 * 1024.0) : 0; }
+
 class Bench {
 public:
     explicit Bench(bool gl) : gl_(gl) {}
@@ -110,11 +113,11 @@ public:
         game.shutdown();
         std::filesystem::remove_all(dir);
 
-        std::printf("%-22s %8s %9s %9s %7s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
-                    "allocs", "rss MB", "open ms");
+        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
+                    "allocs", "rss MB", "tex MB", "open ms");
         for (const Row& r : rows_) {
-            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs, r.p95Ms,
-                        r.draws, r.allocations, r.residentMb);
+            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.1f %8.2f", r.name.c_str(), r.cpuMs, r.wallMs,
+                        r.p95Ms, r.draws, r.allocations, r.residentMb, r.textureMb);
             if (r.openMs >= 0) std::printf(" %10.2f", r.openMs);
             std::printf("\n");
         }
@@ -129,7 +132,7 @@ public:
 private:
     struct Row {
         std::string name;
-        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0;
+        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0, textureMb = 0;
     };
 
     Frame frame() {
@@ -187,6 +190,7 @@ private:
         std::sort(walls.begin(), walls.end());
         r.p95Ms = walls[std::size_t(kMeasured * 95 / 100)];
         r.residentMb = residentMb();
+        r.textureMb = textureMb(game_->renderer());
         rows_.push_back(r);
     }
 

@@ -20,6 +20,8 @@ public:
     virtual Size framebufferSize() const = 0;
     // RGBA8 of the window framebuffer as it is now, top row first (image order).
     virtual std::vector<std::uint8_t> readPixels() const = 0;
+    // Bytes of the GL textures alive now (4 per texel), for benchmarks.
+    virtual std::size_t textureBytes() const = 0;
 };
 
 // Needs a current GLES2 context. `design` is the space the scene is laid out in; it is

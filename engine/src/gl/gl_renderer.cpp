@@ -51,18 +51,21 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
-// What a Texture's `gpu` handle points to. `owner` ties the GL names to the renderer
-// (and so the context) that made them: after that renderer is gone the names mean
-// nothing, so they are neither deleted nor used.
+// What a Texture's `gpu` handle points to. `owner` (the renderer's count of texture
+// bytes) ties the GL names to the renderer, and so the context, that made them: after
+// that renderer is gone the names mean nothing, so they are neither deleted nor used.
 struct GpuTexture {
     GLuint tex = 0;
     GLuint fbo = 0;
-    std::weak_ptr<const int> owner;
+    std::size_t bytes = 0;
+    std::weak_ptr<std::size_t> owner;
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
     ~GpuTexture() {
-        if (owner.expired()) return;
+        const auto total = owner.lock();
+        if (!total) return;
+        *total -= bytes;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &tex);
     }
@@ -250,6 +253,7 @@ public:
     }
 
     std::size_t drawCallsLastFrame() const override { return lastDrawCalls_; }
+    std::size_t textureBytes() const override { return *textureBytes_; }
 
     std::vector<std::uint8_t> readPixels() const override {
         const int w = int(fb_.width), h = int(fb_.height);
@@ -283,9 +287,9 @@ private:
     // renderer that is gone).
     GpuTexture& gpuTexture(Texture& t) {
         auto* gt = static_cast<GpuTexture*>(t.gpu.get());
-        if (gt && gt->owner.lock() == life_) return *gt;
+        if (gt && gt->owner.lock() == textureBytes_) return *gt;
         auto fresh = std::make_shared<GpuTexture>();
-        fresh->owner = life_;
+        fresh->owner = textureBytes_;
         glGenTextures(1, &fresh->tex);
         glBindTexture(GL_TEXTURE_2D, fresh->tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -299,6 +303,8 @@ private:
             logf("renderer: picture \"%s\" has no pixels; drawn transparent", t.name().c_str());
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      hasPixels ? px.data() : nullptr);
+        fresh->bytes = std::size_t(t.width()) * std::size_t(t.height()) * 4;
+        *textureBytes_ += fresh->bytes;
         boundTexture_ = fresh->tex;
         t.gpu = fresh;
         return *fresh;
@@ -419,7 +425,7 @@ private:
     }
 
     Size fb_, design_;
-    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
+    std::shared_ptr<std::size_t> textureBytes_ = std::make_shared<std::size_t>(0);
     Program textured_, solid_;
     Program* currentProgram_ = nullptr;
     GLuint vbo_ = 0, ibo_ = 0, windowFbo_ = 0, boundTexture_ = ~0u;
