@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <nlohmann/json.hpp>
+
 #include "e2d/director.hpp"
 #include "e2d/sprite.hpp"
 #include "nodes/embedded_image.hpp"
@@ -98,13 +100,64 @@ void Texture::decode() const {
     placeholder_ = true;
 }
 
-TextureCache::TextureCache(std::string assetDir) : dir_(std::move(assetDir)) {}
+TextureCache::TextureCache(std::string assetDir) : dir_(std::move(assetDir)) { readPages(); }
 
 TextureCache::~TextureCache() = default;
 
+// A broken index is one message and no pages: every picture is then read from its own
+// file, which the asset build ships beside the pages.
+void TextureCache::readPages() {
+    if (dir_.empty()) return;
+    const std::string path = dir_ + "/pages.json";
+    std::ifstream in(path);
+    if (!in) return;
+    try {
+        const auto index = nlohmann::json::parse(in);
+        const auto& pages = index.at("pages");
+        std::unordered_map<std::string, Packed> packed;
+        for (const auto& [file, p] : index.at("pictures").items()) {
+            const std::string page = p.at("page").get<std::string>();
+            const int pw = pages.at(page).at(0).get<int>(), ph = pages.at(page).at(1).get<int>();
+            const int w = p.at("size").at(0).get<int>(), h = p.at("size").at(1).get<int>();
+            const auto& in = p.at("inner");
+            const int ix = in.at(0).get<int>(), iy = in.at(1).get<int>(), iw = in.at(2).get<int>(),
+                      ih = in.at(3).get<int>();
+            const int ax = p.at("at").at(0).get<int>(), ay = p.at("at").at(1).get<int>();
+            const bool fits = w > 0 && h > 0 && w <= detail::kMaxPictureEdge && h <= detail::kMaxPictureEdge &&
+                              ix >= 0 && iy >= 0 && iw > 0 && ih > 0 && ix + iw <= w && iy + ih <= h && ax >= 0 &&
+                              ay >= 0 && ax + iw <= pw && ay + ih <= ph;
+            if (!fits) throw std::out_of_range("picture \"" + file + "\" does not fit its page");
+            packed.emplace(
+                file, Packed{page, w, h, Rect(float(ix), float(iy), float(iw), float(ih)), Vec2(float(ax), float(ay))});
+        }
+        packed_ = std::move(packed);
+    } catch (const std::exception& e) {
+        logf("texture: ignoring the page index \"%s\" (%s); pictures are read from their own files", path.c_str(),
+             e.what());
+    }
+}
+
 Ptr<Texture> TextureCache::get(const std::string& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
-    const std::string path = (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file;
+    Ptr<Texture> t;
+    if (auto p = packed_.find(file); p != packed_.end()) {
+        Ptr<Texture>& page = pages_[p->second.page];
+        if (!page) page = load(p->second.page, dir_ + "/" + p->second.page);
+        t = Ptr<Texture>(new Texture);
+        t->w_ = p->second.w;
+        t->h_ = p->second.h;
+        t->name_ = file;
+        t->page_ = page;
+        t->inner_ = p->second.inner;
+        t->at_ = p->second.at;
+    } else {
+        t = load(file, (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file);
+    }
+    cache_.emplace(file, t);
+    return t;
+}
+
+Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path) {
     int w = 0, h = 0;
     std::string error;
     Ptr<Texture> t;
@@ -123,7 +176,6 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
         t = Texture::fromPixels(Texture::kPlaceholderSize, Texture::kPlaceholderSize, placeholderPixels(), file);
         t->placeholder_ = true;
     }
-    cache_.emplace(file, t);
     return t;
 }
 
@@ -139,6 +191,7 @@ void TextureCache::decodePending(std::size_t count) {
 
 void TextureCache::purgeUnused() {
     std::erase_if(cache_, [](const auto& entry) { return entry.second->referenceCount() == 1; });
+    std::erase_if(pages_, [](const auto& entry) { return entry.second->referenceCount() == 1; });
 }
 
 }  // namespace e2d
