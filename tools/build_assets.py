@@ -108,9 +108,10 @@ PAGE_EDGE = 2048  # the largest texture every phone's GL takes
 
 
 def page_plan(pages_file, shipped_pictures):
-    """'[name]' lines start a page; each other line names a picture of it."""
+    """'[name]' lines start a page; each other line names a picture of it. A picture that
+    several screens show may be in each of their pages. A page's screen is its name up
+    to the first '-' ([JScreen1] and [JScreen1-later] both serve JScreen1)."""
     pages = {}
-    placed = {}
     current = None
     with open(pages_file, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -126,10 +127,9 @@ def page_plan(pages_file, shipped_pictures):
                 raise BuildError(pages_file, f"line {number}: a picture before the first [page]")
             elif line not in shipped_pictures:
                 raise BuildError(pages_file, f"line {number}: \"{line}\" is not a picture we ship")
-            elif line in placed:
-                raise BuildError(pages_file, f"line {number}: \"{line}\" is already in page {placed[line]}")
+            elif line in pages[current]:
+                raise BuildError(pages_file, f"line {number}: \"{line}\" is already in page {current}")
             else:
-                placed[line] = current
                 pages[current].append(line)
     return pages
 
@@ -202,27 +202,31 @@ def build_pages(pages_file, out_dir, pages):
     """Each page holds its pictures without their clear margins (one clear texel kept, so
     filtering at the cut matches the picture's); pages.json tells where each one lies."""
     index = {"pages": {}, "pictures": {}}
-    for name, pictures in pages.items():
-        tiles = []
+    tiles = {}  # by picture: its size, the part kept and that part extruded
+    for pictures in pages.values():
         for picture in pictures:
+            if picture in tiles:
+                continue
             with Image.open(os.path.join(out_dir, picture)) as im:
                 image = im.convert("RGBA")
             w, h = image.size
             ink = image.getchannel("A").getbbox() or (0, 0, 1, 1)
             inner = (max(0, ink[0] - 1), max(0, ink[1] - 1), min(w, ink[2] + 1), min(h, ink[3] + 1))
-            tiles.append((picture, (w, h), inner, extruded(image.crop(inner))))
-        packed = pack([t[3].size for t in tiles])
+            tiles[picture] = ((w, h), inner, extruded(image.crop(inner)))
+            index["pictures"][picture] = {
+                "size": [w, h], "inner": [inner[0], inner[1], inner[2] - inner[0], inner[3] - inner[1]],
+                "in": []}
+    for name, pictures in pages.items():
+        packed = pack([tiles[p][2].size for p in pictures])
         if packed is None:
             raise BuildError(pages_file, f"page {name} does not fit in {PAGE_EDGE}x{PAGE_EDGE}")
         width, height, spots = packed
         page = Image.new("RGBA", (width, height))
         file = f"page-{name}.png"
-        for (picture, size, inner, tile), (x, y) in zip(tiles, spots):
-            page.paste(tile, (x, y))
-            index["pictures"][picture] = {
-                "page": file, "size": list(size),
-                "inner": [inner[0], inner[1], inner[2] - inner[0], inner[3] - inner[1]], "at": [x + 1, y + 1]}
-        index["pages"][file] = [width, height]
+        for picture, (x, y) in zip(pictures, spots):
+            page.paste(tiles[picture][2], (x, y))
+            index["pictures"][picture]["in"].append({"page": file, "at": [x + 1, y + 1]})
+        index["pages"][file] = {"size": [width, height], "screen": name.split("-")[0]}
         output = os.path.join(out_dir, file)
         replace_or_clean(temp_beside(output), output, lambda tmp: page.save(tmp, "PNG"))
     output = os.path.join(out_dir, "pages.json")
@@ -396,7 +400,7 @@ def plan(src_dir, out_dir):
     if not os.path.isfile(pages_file):
         return jobs, None
     pages = page_plan(pages_file, shipped)
-    inputs = [os.path.join(out_dir, p) for pictures in pages.values() for p in pictures]
+    inputs = sorted({os.path.join(out_dir, p) for pictures in pages.values() for p in pictures})
     return jobs, (pages_file, os.path.join(out_dir, "pages.json"), [pages_file, SCRIPT] + inputs,
                   lambda src, out: build_pages(src, os.path.dirname(out), pages))
 

@@ -35,13 +35,15 @@ struct BlendFunc {
     static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
 };
 
+class TextureCache;
+
 // A picture (premultiplied RGBA8) uploaded to GL on first draw. A picture file is read
 // for its size when it is loaded and decoded when its pixels are first needed, or earlier
 // by TextureCache::decodePending, which spreads that work over frames.
 //
-// A picture packed into a texture page (see TextureCache) keeps its own name and size but
-// has no pixels of its own: the page holds the part of it that is not clear, and quads
-// showing it are drawn from the page (detail::pictureQuad maps them).
+// A picture packed into texture pages (see TextureCache) keeps its own name and size but
+// has no pixels of its own: a page holds the part of it that is not clear, and quads
+// showing it are drawn from that page (detail::pictureQuad maps them).
 class Texture : public Ref {
 public:
     // Size of a placeholder used for a missing or broken picture.
@@ -59,9 +61,10 @@ public:
         if (pending_) decode();
         return pixels_;
     }
-    bool isDecoded() const { return page_ ? page_->isDecoded() : !pending_; }
-    // The page this picture is packed into, or null for a texture of its own.
-    Texture* page() const { return page_.get(); }
+    bool isDecoded() const { return page_ ? page_->isDecoded() : !pending_ && !choosing_; }
+    // The page this picture is drawn from (chosen when first needed), or null for a
+    // texture of its own.
+    Texture* page() const;
     // The part of the picture the page stores (picture pixels, top row first; the rest is
     // clear) and where that part's top-left corner lies in the page.
     const Rect& inner() const { return inner_; }
@@ -79,9 +82,12 @@ private:
     void decode() const;
     int w_ = 0, h_ = 0;
     std::string name_;
-    Ptr<Texture> page_;
+    mutable Ptr<Texture> page_;
+    mutable Vec2 at_;
     Rect inner_;
-    Vec2 at_;
+    // While a packed picture's page is still to be chosen: its cache and its entry there.
+    mutable TextureCache* choosing_ = nullptr;
+    const void* packed_ = nullptr;
     std::string path_;  // the file still to decode
     mutable std::vector<std::uint8_t> pixels_;
     mutable bool pending_ = false;
@@ -94,9 +100,15 @@ private:
 // pages none of whose pictures is used.
 //
 // The asset folder's "pages.json" (written by the asset build) lists the pictures packed
-// into texture pages: {"pages": {page file: [w, h]}, "pictures": {file: {"page", "size":
-// [w, h], "inner": [x, y, w, h], "at": [x, y]}}}. Such a picture is a region of its page;
-// any other is read from its own file.
+// into texture pages: {"pages": {page file: {"size": [w, h], "screen"}}, "pictures":
+// {file: {"size": [w, h], "inner": [x, y, w, h], "in": [{"page", "at": [x, y]}, ...]}}}.
+// Such a picture is drawn from a region of a page; any other is read from its own file.
+// A screen has a page of what it shows when it opens (and maybe one of what it shows
+// later), so a picture several screens show is in several pages. When its pixels are
+// first needed it takes the page holding most of the pictures still waiting for theirs
+// (those of the screen being made), else a page of a screen in use, else the first; every
+// waiting picture that page holds takes it too. After each scene change the pictures
+// still in use choose again, so none keeps the page of a screen that has gone.
 class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);
@@ -116,19 +128,26 @@ public:
     std::size_t size() const { return cache_.size(); }
 
 private:
-    struct Packed {
-        std::string page;
-        int w, h;
-        Rect inner;
+    friend class Texture;
+    struct Placement {
+        std::string page, screen;
         Vec2 at;
     };
+    struct Packed {
+        int w, h;
+        Rect inner;
+        std::vector<Placement> in;
+    };
     Ptr<Texture> load(const std::string& file, const std::string& path);
+    void choosePage(const Texture& t);
     void readPages();
     std::string dir_;
     std::unordered_map<std::string, Ptr<Texture>> cache_, pages_;
     std::unordered_map<std::string, Packed> packed_;
-    std::deque<Weak<Texture>> pending_;         // loaded, not decoded yet
-    std::unordered_set<std::string> reported_;  // failures already logged
+    std::unordered_map<std::string, std::string> screens_;  // of each page
+    bool pagesRead_ = false;
+    std::deque<Weak<Texture>> pending_;                     // loaded, not decoded yet
+    std::unordered_set<std::string> reported_;              // failures already logged
 };
 
 class Sprite : public Node {
