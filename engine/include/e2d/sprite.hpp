@@ -105,10 +105,10 @@ private:
 // Such a picture is drawn from a region of a page; any other is read from its own file.
 // A screen has a page of what it shows when it opens (and maybe one of what it shows
 // later), so a picture several screens show is in several pages. When its pixels are
-// first needed it takes the page holding most of the pictures still waiting for theirs
-// (those of the screen being made), else a page of a screen in use, else the first; every
-// waiting picture that page holds takes it too. After each scene change the pictures
-// still in use choose again, so none keeps the page of a screen that has gone.
+// first needed it takes a page of the screen that counts most pictures: those still
+// waiting for a page that its pages hold (the screen being made) and those its pages
+// serve already; every waiting picture that page holds takes it too. After each scene change the
+// pictures still in use choose afresh, so none keeps the page of a screen that has gone.
 class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);
@@ -146,8 +146,8 @@ private:
     std::unordered_map<std::string, Packed> packed_;
     std::unordered_map<std::string, std::string> screens_;  // of each page
     bool pagesRead_ = false;
-    std::deque<Weak<Texture>> pending_;                     // loaded, not decoded yet
-    std::unordered_set<std::string> reported_;              // failures already logged
+    std::deque<Weak<Texture>> pending_;         // loaded, not decoded yet
+    std::unordered_set<std::string> reported_;  // failures already logged
 };
 
 class Sprite : public Node {

@@ -183,20 +183,22 @@ void TextureCache::choosePage(const Texture& t) {
             if (p.page == page) return &p;
         return nullptr;
     };
-    const Placement* best = nullptr;
-    std::pair<std::size_t, bool> bestScore;
-    for (const Placement& p : static_cast<const Packed*>(t.packed_)->in) {
-        std::size_t held = 0;
-        for (const auto& entry : cache_)
-            if (entry.second->choosing_ && placementIn(*entry.second, p.page)) ++held;
-        const bool screenInUse = std::any_of(pages_.begin(), pages_.end(),
-                                             [&](const auto& page) { return screens_.at(page.first) == p.screen; });
-        const std::pair<std::size_t, bool> score{held, screenInUse};
-        if (!best || score > bestScore) {
-            best = &p;
-            bestScore = score;
+    // Each screen counts the pictures its pages serve now and the waiting ones its pages
+    // hold; the picture takes its place in a page of the screen that counts most.
+    std::unordered_map<std::string, std::size_t> count;
+    for (const auto& entry : cache_) {
+        const Texture& x = *entry.second;
+        if (x.page_) {
+            ++count[screens_.at(x.page_->name())];
+        } else if (x.choosing_) {
+            std::unordered_set<std::string> seen;
+            for (const Placement& p : static_cast<const Packed*>(x.packed_)->in)
+                if (seen.insert(p.screen).second) ++count[p.screen];
         }
     }
+    const Placement* best = nullptr;
+    for (const Placement& p : static_cast<const Packed*>(t.packed_)->in)
+        if (!best || count[p.screen] > count[best->screen]) best = &p;
     const std::string page = best->page;
     Ptr<Texture>& texture = pages_[page];
     if (!texture) texture = load(page, dir_ + "/" + page);
@@ -250,7 +252,10 @@ void TextureCache::purgeUnused() {
     // Pictures the last screen shared with this one still draw from its page: they choose
     // again, so the page of the screen now running serves them and the old one can go.
     for (const auto& entry : cache_)
-        if (entry.second->packed_) entry.second->choosing_ = this;
+        if (entry.second->packed_) {
+            entry.second->choosing_ = this;
+            entry.second->page_ = nullptr;
+        }
     for (const auto& entry : cache_)
         if (entry.second->choosing_) choosePage(*entry.second);
     std::erase_if(pages_, [](const auto& entry) { return entry.second->referenceCount() == 1; });
