@@ -134,10 +134,14 @@ def page_plan(pages_file, shipped_pictures):
     return pages
 
 
-def skyline_pack(sizes, width):
-    """Largest first, each at the lowest spot on the skyline it fits (then leftmost):
-    each size's top-left corner and the height used."""
-    order = sorted(range(len(sizes)), key=lambda i: (-sizes[i][1], -sizes[i][0], i))
+ORDERS = (lambda w, h: (-h, -w), lambda w, h: (-w, -h), lambda w, h: (-w * h, -h),
+          lambda w, h: (-max(w, h), -w * h))
+
+
+def skyline_pack(sizes, width, order_key):
+    """In order_key's order, each at the lowest spot on the skyline it fits (then
+    leftmost): each size's top-left corner and the height used."""
+    order = sorted(range(len(sizes)), key=lambda i: (*order_key(*sizes[i]), i))
     skyline = [(0, 0, width)]  # (x, y, length), left to right
     spots = [None] * len(sizes)
     for i in order:
@@ -175,13 +179,15 @@ def skyline_pack(sizes, width):
 
 
 def pack(sizes):
-    """The smallest page (by area) the skyline packs into, trying every width in steps of 8."""
+    """The smallest page (by area) the skyline packs into, trying every width in steps of 8
+    and a few orders (largest side, height, width or area first)."""
     best = None
-    for width in range(max(w for w, _ in sizes), PAGE_EDGE + 1, 8):
-        spots, height = skyline_pack(sizes, width)
-        used = max(x + w for (x, _), (w, _) in zip(spots, sizes))
-        if height <= PAGE_EDGE and (best is None or used * height < best[0] * best[1]):
-            best = (used, height, spots)
+    for order_key in ORDERS:
+        for width in range(max(w for w, _ in sizes), PAGE_EDGE + 1, 8):
+            spots, height = skyline_pack(sizes, width, order_key)
+            used = max(x + w for (x, _), (w, _) in zip(spots, sizes))
+            if height <= PAGE_EDGE and (best is None or used * height < best[0] * best[1]):
+                best = (used, height, spots)
     return best
 
 
