@@ -8,7 +8,7 @@ PKGS=(
   libpng-dev zlib1g-dev libpugixml-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils linux-perf
-  librsvg2-bin sox libsox-fmt-mp3 lame python3 python3-cairo fonts-comfortaa
+  librsvg2-bin sox libsox-fmt-mp3 lame python3 python3-cairo python3-pil fonts-comfortaa
   openjdk-17-jdk-headless junit5 xdg-utils
 )
 missing=()
