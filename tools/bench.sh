@@ -1,33 +1,69 @@
 #!/usr/bin/env bash
 # Every benchmark in bench/, printed as one table per part. Builds the dev preset first.
+# Mesa's threaded GL front end stays off throughout (mesa_glthread=false): it moves the
+# driver's work to a thread of its own, so main-thread figures would measure the driver's trick.
 #   tools/bench.sh            the game's screens (GLES2 on headless EGL), plus the same
 #                             visit without GL for the game's own peak memory
 #   tools/bench.sh --peers    also our bunnymark beside the peer engines, in one run of
 #                             shared/peers/run.sh (Xvfb + llvmpipe; NS=... as it takes)
+#   tools/bench.sh --profile  also where the main thread's time goes in our bunnymark at
+#                             20,000 sprites (headless): engine against GL driver (perf)
 #   tools/bench.sh --soak     also the long random-input soak (500,000 events; SEED=...)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-peers=0 soak=0
+peers=0 profile=0 soak=0
 for a in "$@"; do
   case "$a" in
     --peers) peers=1 ;;
+    --profile) profile=1 ;;
     --soak) soak=1 ;;
-    *) echo "usage: tools/bench.sh [--peers] [--soak]" >&2; exit 2 ;;
+    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak]" >&2; exit 2 ;;
   esac
 done
 cmake --preset dev >/dev/null
 cmake --build build -j "${JOBS:-$(nproc)}" --target bench_screens hdk_soak bunnymark >/dev/null
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 mesa_glthread=false
 
-echo "== screens (1136x640, GLES2 on llvmpipe; per frame, steady state)"
+echo "== screens (1136x640, GLES2 on llvmpipe; per frame, steady state, each frame finished)"
 build/bin/bench_screens 2>/dev/null
 echo "== screens without GL (the game's own memory, no driver)"
 build/bin/bench_screens --no-gl 2>/dev/null | grep -E '^(launch|peak)'
 
 if [ "$peers" = 1 ]; then
   echo "== bunnymark beside the peers"
+  # A private copy, so the shared folder stays as it is and each run starts clean.
+  copy=build/peers
+  rm -rf "$copy" && mkdir -p "$copy" && cp -r ../shared/peers/. "$copy/" && chmod -R u+w "$copy"
+  # LÖVE loads love/bunny.png, meant as a link to assets/bunny.png; a checkout without
+  # links leaves a short text file there instead, and LÖVE fails on it. run.sh makes
+  # the link when the file is missing.
+  if ! head -c 8 "$copy/love/bunny.png" 2>/dev/null | od -An -tx1 | grep -q '89 50 4e 47'; then
+    echo "note: shared/peers/love/bunny.png is not a PNG ($(wc -c <"$copy/love/bunny.png") bytes);" \
+         "the private copy links it to assets/bunny.png"
+    rm -f "$copy/love/bunny.png"
+  fi
   NS=${NS:-"1000 5000 20000 50000"} EXTRA_CMDS="$PWD/build/bin/bunnymark sprite
-$PWD/build/bin/bunnymark headless" bash ../shared/peers/run.sh
+$PWD/build/bin/bunnymark headless" bash "$copy/run.sh" 2>&1 | grep -v '^  rep '
+fi
+if [ "$profile" = 1 ]; then
+  echo "== bunnymark headless, 20,000 sprites: main-thread samples by library (perf)"
+  data=$(mktemp)
+  LP_NUM_THREADS=4 perf record -q -o "$data" -F 2000 -D 2500 -- taskset -c 0-3 \
+    build/bin/bunnymark headless 20000 120 300 2 4 2>/dev/null | grep '^RESULT'
+  # The main thread keeps the program's name; llvmpipe's raster threads are named apart.
+  perf report -i "$data" --no-children --sort comm,dso -g none --stdio 2>/dev/null |
+    awk '$2 == "bunnymark" { sub("%", "", $1); share[$3] += $1; total += $1 }
+         END {
+           for (d in share) {
+             what = (d == "bunnymark" || d ~ /^lib(m|stdc\+\+)\./) ? "engine" : (d ~ /^libc\./ ? "libc" : "driver")
+             group[what] += share[d]
+             printf "  %-24s %5.1f %%\n", d, 100 * share[d] / total | "sort -k2 -rn"
+           }
+           close("sort -k2 -rn")
+           printf "engine %.1f %%, GL driver (llvmpipe, its JIT code, the kernel under it) %.1f %%, libc %.1f %%\n",
+                  100 * group["engine"] / total, 100 * group["driver"] / total, 100 * group["libc"] / total
+         }'
+  rm -f "$data"
 fi
 if [ "$soak" = 1 ]; then
   echo "== soak"

@@ -8,6 +8,7 @@ SOURCE_DIR is the repository's assets/ folder (see assets/README.md):
   particles/<name>.plist   -> <name>.plist (checked, then copied)
   sounds/<name>.recipe     -> <name>.mp3   (sox steps to WAV, mastered with headroom, lame -b 128)
   fonts/fonts.txt          -> the font files, their licences and fonts.txt (the alias file)
+  pictures/pages.txt       -> page-<name>.png and pages.json (texture pages, after the pictures)
 
 Every output is rebuilt only when it is older than its source or than this script, written
 to a temporary file first and moved into place, so an interrupted build never leaves a
@@ -17,6 +18,7 @@ half-written file that looks fresh. The same sources always give the same bytes.
 import argparse
 import concurrent.futures
 import gzip
+import json
 import os
 import plistlib
 import shlex
@@ -25,6 +27,8 @@ import subprocess
 import sys
 import tempfile
 import xml.etree.ElementTree as ET
+
+from PIL import Image
 
 SCRIPT = os.path.abspath(__file__)
 # Mastering: effects and music are normalised to peaks that leave headroom, so that the
@@ -101,6 +105,147 @@ def build_picture(svg, output):
     replace_or_clean(temp_beside(output), output, lambda tmp: run(
         ["rsvg-convert", "--format=png", f"--width={width}", f"--height={height}",
          "--output", tmp, svg], svg, "rsvg-convert"))
+
+
+# ---------------------------------------------------------------- texture pages
+
+PAGE_EDGE = 2048  # the largest texture every phone's GL takes
+
+
+def page_plan(pages_file, shipped_pictures):
+    """'[name]' lines start a page; each other line names a picture of it. A picture that
+    several screens show may be in each of their pages. A page's screen is its name up
+    to the first '-' ([JScreen1] and [JScreen1-later] both serve JScreen1)."""
+    pages = {}
+    current = None
+    with open(pages_file, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            if line.startswith("[") and line.endswith("]"):
+                current = line[1:-1].strip()
+                if not current or current in pages:
+                    raise BuildError(pages_file, f"line {number}: page name \"{current}\" is empty or taken")
+                pages[current] = []
+            elif current is None:
+                raise BuildError(pages_file, f"line {number}: a picture before the first [page]")
+            elif line not in shipped_pictures:
+                raise BuildError(pages_file, f"line {number}: \"{line}\" is not a picture we ship")
+            elif line in pages[current]:
+                raise BuildError(pages_file, f"line {number}: \"{line}\" is already in page {current}")
+            else:
+                pages[current].append(line)
+    return pages
+
+
+ORDERS = (lambda w, h: (-h, -w), lambda w, h: (-w, -h), lambda w, h: (-w * h, -h),
+          lambda w, h: (-max(w, h), -w * h))
+
+
+def skyline_pack(sizes, width, order_key):
+    """In order_key's order, each at the lowest spot on the skyline it fits (then
+    leftmost): each size's top-left corner and the height used."""
+    order = sorted(range(len(sizes)), key=lambda i: (*order_key(*sizes[i]), i))
+    skyline = [(0, 0, width)]  # (x, y, length), left to right
+    spots = [None] * len(sizes)
+    for i in order:
+        w, h = sizes[i]
+        best = None
+        for start, (x, _, _) in enumerate(skyline):
+            if x + w > width:
+                break
+            top, end, reach = 0, start, x
+            while reach < x + w:
+                top = max(top, skyline[end][1])
+                reach += skyline[end][2]
+                end += 1
+            if best is None or (top + h, x) < (best[0] + h, best[1]):
+                best = (top, x)
+        top, x = best
+        spots[i] = (x, top)
+        kept = []
+        for sx, sy, sl in skyline:  # cut the segments under the new tile away
+            if sx + sl <= x or sx >= x + w:
+                kept.append((sx, sy, sl))
+                continue
+            if sx < x:
+                kept.append((sx, sy, x - sx))
+            kept.append((x, top + h, w)) if not kept or kept[-1][0] != x else None
+            if sx + sl > x + w:
+                kept.append((x + w, sy, sx + sl - x - w))
+        skyline = []
+        for seg in sorted(kept):
+            if skyline and skyline[-1][1] == seg[1] and skyline[-1][0] + skyline[-1][2] == seg[0]:
+                skyline[-1] = (skyline[-1][0], seg[1], skyline[-1][2] + seg[2])
+            else:
+                skyline.append(seg)
+    return spots, max(y + sizes[i][1] for i, (_, y) in enumerate(spots))
+
+
+def pack(sizes):
+    """The smallest page (by area) the skyline packs into, trying every width in steps of 8
+    and a few orders (largest side, height, width or area first)."""
+    best = None
+    for order_key in ORDERS:
+        for width in range(max(w for w, _ in sizes), PAGE_EDGE + 1, 8):
+            spots, height = skyline_pack(sizes, width, order_key)
+            used = max(x + w for (x, _), (w, _) in zip(spots, sizes))
+            if height <= PAGE_EDGE and (best is None or used * height < best[0] * best[1]):
+                best = (used, height, spots)
+    return best
+
+
+def extruded(tile):
+    """The tile with its edge texels repeated one texel outwards, so filtering at its border
+    samples what clamp-to-edge gave the picture as a texture of its own."""
+    w, h = tile.size
+    out = Image.new("RGBA", (w + 2, h + 2))
+    out.paste(tile, (1, 1))
+    out.paste(tile.crop((0, 0, 1, h)), (0, 1))
+    out.paste(tile.crop((w - 1, 0, w, h)), (w + 1, 1))
+    out.paste(out.crop((0, 1, w + 2, 2)), (0, 0))
+    out.paste(out.crop((0, h, w + 2, h + 1)), (0, h + 1))
+    return out
+
+
+def build_pages(pages_file, out_dir, pages):
+    """Each page holds its pictures without their clear margins (one clear texel kept, so
+    filtering at the cut matches the picture's); pages.json tells where each one lies."""
+    index = {"pages": {}, "pictures": {}}
+    tiles = {}  # by picture: its size, the part kept and that part extruded
+    for pictures in pages.values():
+        for picture in pictures:
+            if picture in tiles:
+                continue
+            with Image.open(os.path.join(out_dir, picture)) as im:
+                image = im.convert("RGBA")
+            w, h = image.size
+            ink = image.getchannel("A").getbbox() or (0, 0, 1, 1)
+            inner = (max(0, ink[0] - 1), max(0, ink[1] - 1), min(w, ink[2] + 1), min(h, ink[3] + 1))
+            tiles[picture] = ((w, h), inner, extruded(image.crop(inner)))
+            index["pictures"][picture] = {
+                "size": [w, h], "inner": [inner[0], inner[1], inner[2] - inner[0], inner[3] - inner[1]],
+                "in": []}
+    for name, pictures in pages.items():
+        packed = pack([tiles[p][2].size for p in pictures])
+        if packed is None:
+            raise BuildError(pages_file, f"page {name} does not fit in {PAGE_EDGE}x{PAGE_EDGE}")
+        width, height, spots = packed
+        page = Image.new("RGBA", (width, height))
+        file = f"page-{name}.png"
+        for picture, (x, y) in zip(pictures, spots):
+            page.paste(tiles[picture][2], (x, y))
+            index["pictures"][picture]["in"].append({"page": file, "at": [x + 1, y + 1]})
+        index["pages"][file] = {"size": [width, height], "screen": name.split("-")[0]}
+        output = os.path.join(out_dir, file)
+        replace_or_clean(temp_beside(output), output, lambda tmp: page.save(tmp, "PNG"))
+    output = os.path.join(out_dir, "pages.json")
+
+    def write_index(tmp):
+        with open(tmp, "w", encoding="utf-8") as f:
+            json.dump(index, f, indent=1, sort_keys=True)
+    replace_or_clean(temp_beside(output), output, write_index)
 
 
 # ---------------------------------------------------------------- particles
@@ -232,7 +377,8 @@ def list_sources(folder, suffix):
 
 
 def plan(src_dir, out_dir):
-    """Every (source, output, dependencies, builder) of the asset folder."""
+    """Every (source, output, dependencies, builder) of the asset folder, and the texture
+    pages' job, which runs once the pictures are made (None without a pages.txt)."""
     jobs = []
     outputs = {}
 
@@ -261,7 +407,30 @@ def plan(src_dir, out_dir):
     if os.path.isfile(choice_file):
         for source, output, deps, builder in font_jobs(choice_file, out_dir):
             add(source, output, deps, builder)
-    return jobs
+
+    pages_file = os.path.join(src_dir, "pictures", "pages.txt")
+    if not os.path.isfile(pages_file):
+        return jobs, None
+    pages = page_plan(pages_file, shipped)
+    inputs = sorted({os.path.join(out_dir, p) for pictures in pages.values() for p in pictures})
+    return jobs, (pages_file, os.path.join(out_dir, "pages.json"), [pages_file, SCRIPT] + inputs,
+                  lambda src, out: build_pages(src, os.path.dirname(out), pages))
+
+
+def run_jobs(jobs, workers):
+    """Runs the builders in parallel; the failures, each naming its source."""
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, workers)) as pool:
+        futures = {pool.submit(builder, source, output): source
+                   for source, output, _deps, builder in jobs}
+        for future in concurrent.futures.as_completed(futures):
+            try:
+                future.result()
+            except BuildError as exc:
+                failures.append(str(exc))
+            except OSError as exc:
+                failures.append(f"{futures[future]}: {exc}")
+    return failures
 
 
 def main():
@@ -279,23 +448,21 @@ def main():
             return 1
     os.makedirs(args.output_dir, exist_ok=True)
     try:
-        jobs = plan(os.path.abspath(args.source_dir), os.path.abspath(args.output_dir))
+        jobs, pages = plan(os.path.abspath(args.source_dir), os.path.abspath(args.output_dir))
     except BuildError as exc:
         print(f"build_assets: error: {exc}", file=sys.stderr)
         return 1
 
     todo = [j for j in jobs if args.force or not up_to_date(j[1], j[2])]
-    failures = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        futures = {pool.submit(builder, source, output): source
-                   for source, output, _deps, builder in todo}
-        for future in concurrent.futures.as_completed(futures):
-            try:
-                future.result()
-            except BuildError as exc:
-                failures.append(str(exc))
-            except OSError as exc:
-                failures.append(f"{futures[future]}: {exc}")
+    failures = run_jobs(todo, args.jobs)
+    if pages:
+        jobs.append(pages)
+        # Pages are cut from the pictures, so they wait for them (and for their mending).
+        if failures:
+            failures.append(f"{pages[0]}: not packed while pictures fail")
+        elif args.force or not up_to_date(pages[1], pages[2]):
+            todo.append(pages)
+            failures += run_jobs([pages], 1)
     for failure in sorted(failures):
         print(f"build_assets: error: {failure}", file=sys.stderr)
     print(f"build_assets: {len(todo) - len(failures)} built, {len(jobs) - len(todo)} up to date"

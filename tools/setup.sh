@@ -7,8 +7,8 @@ PKGS=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   libpng-dev zlib1g-dev libpugixml-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool openbox wmctrl
-  librsvg2-bin sox libsox-fmt-mp3 lame python3 python3-cairo fonts-comfortaa fonts-comic-neue
+  xvfb xauth x11-utils xdotool openbox wmctrl linux-perf
+  librsvg2-bin sox libsox-fmt-mp3 lame python3 python3-cairo python3-pil fonts-comfortaa fonts-comic-neue
   openjdk-17-jdk-headless junit5 xdg-utils
 )
 missing=()

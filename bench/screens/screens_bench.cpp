@@ -2,19 +2,23 @@
 // (launch, title, play, level 1, each station's completion hand-off through the loading
 // screen, then the stations of levels 2 and 3 that exist), measured in steady state:
 //   cpu    main-thread CPU per frame: update and draw submission (CLOCK_THREAD_CPUTIME_ID)
-//   frame  wall time per frame, until the GPU is done (glFinish), at 1136 x 640
+//   frame  wall time per frame (mean and 95th percentile), until the GPU is done, at 1136 x 640
 //   draws  draw calls per frame (Renderer::drawCallsLastFrame)
 //   allocs heap allocations per frame (a counting global operator new)
+//   tex    texture memory the renderer holds in GL
 // and once: launch to first frame (from creating the GL context), the longest frame of
-// each station's opening, and the peak resident memory over the whole level-1 visit.
+// each station's opening, and the peak resident memory over each level's visit.
+// Every frame the bench runs, settling ones too, waits for the GPU (glFinish): a software
+// renderer would otherwise queue hundreds of frames, which then land in a later measured
+// frame and hold their memory meanwhile.
 #include <GLES2/gl2.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -52,19 +56,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kMeasured = 120;  // frames per screen, two seconds
 
-double peakMb() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return double(ru.ru_maxrss) / 1024;
-}
-
-double residentMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+// A field of /proc/self/status in MB ("VmRSS", "VmHWM"), or -1.
+double statusMb(const char* field) {
+    double kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        const std::size_t n = std::strlen(field);
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, field, n) == 0 && line[n] == ':') kb = std::atof(line + n + 1);
         std::fclose(f);
     }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+    return kb < 0 ? -1 : kb / 1024;
+}
+
+double residentMb() { return statusMb("VmRSS"); }
+double peakMb() { return statusMb("VmHWM"); }
+
+// Starts a new peak of resident memory (Linux: writing 5 to clear_refs resets VmHWM).
+void resetPeak() {
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
 }
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -74,6 +87,8 @@ struct Frame {
     long allocations = 0;
     std::size_t draws = 0;
 };
+
+double mb(std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 class Bench {
 public:
@@ -96,7 +111,7 @@ public:
         const double firstFrameMb = peakMb();
 
         // The loading screen runs 3.1 s before the title: measure two seconds of it.
-        game.frames(30);
+        frames(30);
         measure("LoadingScreen");
         reach("MainScreen", 8);  // the kitchen comes together, the play button rises
         measure("MainScreen");
@@ -104,32 +119,37 @@ public:
         reach("LevelScreen", 3);
         measure("LevelScreen");
         game.tap({568, 320});  // level 1
-        visitLevel(1, /*fromLevelScreen=*/true);
-        const double levelOneMb = peakMb();
-        for (int level = 2; level <= LevelScreen::kLevels; ++level) visitLevel(level, false);
+        std::vector<double> levelPeakMb;
+        for (int level = 1; level <= LevelScreen::kLevels; ++level) {
+            resetPeak();
+            visitLevel(level, /*fromLevelScreen=*/level == 1);
+            levelPeakMb.push_back(peakMb());
+        }
         game.shutdown();
         std::filesystem::remove_all(dir);
 
-        std::printf("%-22s %8s %9s %9s %7s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
-                    "allocs", "rss MB", "open ms");
+        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
+                    "allocs", "tex MB", "rss MB", "open ms");
         for (const Row& r : rows_) {
-            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs, r.p95Ms,
-                        r.draws, r.allocations, r.residentMb);
+            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.1f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs, r.p95Ms,
+                        r.draws, r.allocations, r.textureMb, r.residentMb);
             if (r.openMs >= 0) std::printf(" %10.2f", r.openMs);
             std::printf("\n");
         }
         for (const std::string& m : missing_) std::printf("%-22s not reached\n", m.c_str());
         std::printf("launch to first frame     %.1f ms (goal <= 150)\n", launchMs);
         std::printf("longest station opening   %.1f ms (goal <= 20)\n", longestOpening_);
-        std::printf("peak memory over level 1  %.1f MB (goal <= 150); %.1f MB of it at the first frame\n",
-                    levelOneMb, firstFrameMb);
+        std::printf("peak memory at the first frame  %.1f MB\n", firstFrameMb);
+        for (std::size_t i = 0; i < levelPeakMb.size(); ++i)
+            std::printf("peak memory over level %zu       %.1f MB%s\n", i + 1, levelPeakMb[i],
+                        gl_ ? " (goal <= 100)" : "");
         return 0;
     }
 
 private:
     struct Row {
         std::string name;
-        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0;
+        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0, textureMb = 0;
     };
 
     Frame frame() {
@@ -146,6 +166,10 @@ private:
         return f;
     }
 
+    void frames(int n) {
+        for (int i = 0; i < n && !game_->ended(); ++i) frame();
+    }
+
     // Runs frames until `name` runs with input on and no fade, then `settle` more
     // seconds for its entrance. Returns the longest frame from the request of the scene
     // to one second after it (its opening), or -1 when it never came. `before` is the
@@ -159,9 +183,8 @@ private:
             if (sinceRequest < 0 && game_->sceneChanges() != before && game_->sceneName() == name) sinceRequest = 0;
             if (sinceRequest >= 0) {
                 longest = std::max(longest, f.wallMs);
-                if (++sinceRequest > 60 && !e2d::director().isInTransition() &&
-                    e2d::director().events().isEnabled()) {
-                    game_->frames(int(settle * 60));
+                if (++sinceRequest > 60 && !e2d::director().isInTransition() && e2d::director().events().isEnabled()) {
+                    frames(int(settle * 60));
                     return longest;
                 }
             }
@@ -187,6 +210,7 @@ private:
         std::sort(walls.begin(), walls.end());
         r.p95Ms = walls[std::size_t(kMeasured * 95 / 100)];
         r.residentMb = residentMb();
+        if (game_->renderer()) r.textureMb = mb(game_->renderer()->textureBytes());
         rows_.push_back(r);
     }
 

@@ -330,6 +330,85 @@ TEST_F(SpritePixels, ClipKeepsContentInsideItsBoxEvenWhenSortedAbove) {
 
 // With frame drawing off the window keeps the frame drawn last while time runs, render
 // textures still fill at once, and drawFrame() shows the scene as it stands.
+// Sprites wholly off the window, or wholly outside a clip, cost no draw call: they no
+// longer split the batches around them. One that shows in part is drawn.
+TEST_F(SpritePixels, SpritesWhollyOutOfSightAreSkippedAndDoNotBreakBatches) {
+    const std::string a = picture("a.png", 40, 40, [](int, int) { return kRed; });
+    const std::string b = picture("b.png", 40, 40, [](int, int) { return kBlue; });
+    auto add = [](e2d::Node& parent, const std::string& file, Vec2 at) {
+        auto s = e2d::Sprite::create(file);
+        s->setPosition(at.x, at.y);
+        parent.addChild(s);
+    };
+    auto view = ClipBox::create();
+    view->setContentSize({200, 100});
+    view->setPosition(100, 100);  // clips to 100..300 x 100..200
+    scene_->addChild(view);
+    add(*view, a, {50, 50});
+    add(*view, b, {500, 50});  // on the window, outside the clip
+    add(*view, a, {150, 50});
+    add(*scene_, a, {500, 400});
+    for (const Vec2 off : {Vec2{-21, 300}, Vec2{1157, 300}, Vec2{500, -21}, Vec2{500, 661}}) add(*scene_, b, off);
+    add(*scene_, a, {700, 400});
+    add(*scene_, b, {1130, 400});  // 1110..1150: its left part shows
+    run();
+    EXPECT_EQ(renderer_->drawCallsLastFrame(), 3u) << "the clip's reds, the other reds, the blue at the edge";
+    const std::pair<Vec2, Rgba> expect[] = {{{150, 150}, kRed}, {{250, 150}, kRed},   {{600, 150}, kClear},
+                                            {{500, 400}, kRed}, {{700, 400}, kRed},   {{1130, 400}, kBlue},
+                                            {{0, 300}, kClear}, {{1135, 300}, kClear}};
+    for (const auto& [p, want] : expect)
+        EXPECT_TRUE(near(at(int(p.x), int(p.y)), want, 0))
+            << "(" << p.x << "," << p.y << "): " << at(int(p.x), int(p.y));
+}
+
+// Inside a render texture what shows is the texture's own space, not the window's.
+TEST_F(SpritePixels, ARenderTextureWiderThanTheWindowGetsItsFarPart) {
+    auto rt = e2d::RenderTexture::create(1600, 100);
+    rt->setAnchorPoint({0, 0});
+    rt->setPosition(-1000, 300);  // texture point (1400, 50) shows at (400, 350)
+    scene_->addChild(rt);
+    auto far = e2d::Sprite::create(picture("far.png", 20, 20, [](int, int) { return kGreen; }));
+    far->setPosition(1400, 50);
+    e2d::director().runWithScene(scene_);
+    rt->begin(e2d::Color4F{0, 0, 0, 0});
+    rt->drawNode(*far);
+    rt->end();
+    frame();
+    EXPECT_TRUE(near(at(400, 350), kGreen, 0)) << at(400, 350);
+}
+
+// One-pixel solid quads laid row by row from the bottom left, all in one drawQuads call.
+class Dots : public e2d::Node {
+public:
+    static e2d::Ptr<Dots> create(int n) {
+        e2d::Ptr<Dots> d(new Dots);
+        d->quads_.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const float x = float(i % 1136), y = float(i / 1136);
+            const float xs[4] = {x, x + 1, x, x + 1}, ys[4] = {y, y, y + 1, y + 1};
+            for (int k = 0; k < 4; ++k) d->quads_[std::size_t(i)].v[k] = {xs[k], ys[k], 0, 0, {0, 255, 0, 255}};
+        }
+        return d;
+    }
+    void draw(e2d::Renderer& r, const e2d::Affine&) override {
+        r.drawQuads(nullptr, e2d::BlendFunc::premultiplied(), 0, quads_.data(), quads_.size());
+    }
+
+private:
+    std::vector<e2d::Quad> quads_;
+};
+
+// A batch past what 16-bit indices reach (16,384 quads) still draws every quad, the
+// index buffer growing with it.
+TEST_F(SpritePixels, ABatchPastSixteenBitIndicesDrawsEveryQuad) {
+    const int n = 3 * 16384 + 7;
+    scene_->addChild(Dots::create(n));
+    run();
+    for (const int i : {0, 16383, 16384, 32768, n - 1})
+        EXPECT_TRUE(near(at(i % 1136, i / 1136), kGreen, 0)) << "quad " << i << ": " << at(i % 1136, i / 1136);
+    EXPECT_TRUE(near(at(n % 1136, n / 1136), kClear, 0)) << "past the last quad";
+}
+
 TEST_F(SpritePixels, FramesOffLeaveTheWindowUntilDrawnWhileRenderTexturesStillFill) {
     scene_->addChild(fill("white.png", {255, 255, 255, 255}));
     auto rt = e2d::RenderTexture::create(64, 48);

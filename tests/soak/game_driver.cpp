@@ -106,7 +106,7 @@ void GameDriver::foreground() { app_->onForeground(); }
 
 std::string GameDriver::lastAlertId() const { return host_ ? host_->lastAlertId() : std::string(); }
 
-e2d::Renderer* GameDriver::renderer() const { return renderer_.get(); }
+e2d::GlRenderer* GameDriver::renderer() const { return renderer_.get(); }
 
 namespace {
 

@@ -52,7 +52,7 @@ public:
     // The class of the screen most recently asked for, and how many replacements so far.
     const std::string& sceneName() const { return scene_; }
     int sceneChanges() const { return sceneChanges_; }
-    e2d::Renderer* renderer() const;
+    e2d::GlRenderer* renderer() const;
     const std::string& glError() const { return glError_; }
 
 private:

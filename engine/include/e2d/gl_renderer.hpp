@@ -5,6 +5,7 @@
 // never has to stop and catch up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,9 @@ public:
     virtual Size framebufferSize() const = 0;
     // RGBA8 of the window framebuffer as it is now, top row first (image order).
     virtual std::vector<std::uint8_t> readPixels() const = 0;
+    // Bytes of the textures this renderer holds in GL now (RGBA8 pictures and render
+    // targets), for benchmarks.
+    virtual std::size_t textureBytes() const = 0;
 };
 
 // Needs a current GLES2 context. `design` is the space the scene is laid out in; it is

@@ -15,9 +15,16 @@ namespace e2d {
 
 // GL blend factors (values of the GL enums, so they pass straight through).
 enum class BlendFactor : std::uint32_t {
-    Zero = 0, One = 1,
-    SrcColor = 0x0300, OneMinusSrcColor = 0x0301, SrcAlpha = 0x0302, OneMinusSrcAlpha = 0x0303,
-    DstAlpha = 0x0304, OneMinusDstAlpha = 0x0305, DstColor = 0x0306, OneMinusDstColor = 0x0307,
+    Zero = 0,
+    One = 1,
+    SrcColor = 0x0300,
+    OneMinusSrcColor = 0x0301,
+    SrcAlpha = 0x0302,
+    OneMinusSrcAlpha = 0x0303,
+    DstAlpha = 0x0304,
+    OneMinusDstAlpha = 0x0305,
+    DstColor = 0x0306,
+    OneMinusDstColor = 0x0307,
 };
 struct BlendFunc {
     BlendFactor src = BlendFactor::One;  // premultiplied alpha
@@ -28,9 +35,15 @@ struct BlendFunc {
     static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
 };
 
+class TextureCache;
+
 // A picture (premultiplied RGBA8) uploaded to GL on first draw. A picture file is read
 // for its size when it is loaded and decoded when its pixels are first needed, or earlier
 // by TextureCache::decodePending, which spreads that work over frames.
+//
+// A picture packed into texture pages (see TextureCache) keeps its own name and size but
+// has no pixels of its own: a page holds the part of it that is not clear, and quads
+// showing it are drawn from that page (detail::pictureQuad maps them).
 class Texture : public Ref {
 public:
     // Size of a placeholder used for a missing or broken picture.
@@ -41,14 +54,21 @@ public:
     int height() const { return h_; }
     Size size() const { return Size(float(w_), float(h_)); }
     const std::string& name() const { return name_; }
-    bool isPlaceholder() const { return placeholder_; }
+    bool isPlaceholder() const { return page_ ? page_->isPlaceholder() : placeholder_; }
     // CPU copy of the pixels (decoding the file now if that has not happened yet); empty
     // for render targets, whose pixels live on the GPU.
     const std::vector<std::uint8_t>& pixels() const {
         if (pending_) decode();
         return pixels_;
     }
-    bool isDecoded() const { return !pending_; }
+    bool isDecoded() const { return page_ ? page_->isDecoded() : !pending_ && !choosing_; }
+    // The page this picture is drawn from (chosen when first needed), or null for a
+    // texture of its own.
+    Texture* page() const;
+    // The part of the picture the page stores (picture pixels, top row first; the rest is
+    // clear) and where that part's top-left corner lies in the page.
+    const Rect& inner() const { return inner_; }
+    Vec2 atInPage() const { return at_; }
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
     bool isTarget() const { return target_; }
@@ -62,6 +82,12 @@ private:
     void decode() const;
     int w_ = 0, h_ = 0;
     std::string name_;
+    mutable Ptr<Texture> page_;
+    mutable Vec2 at_;
+    Rect inner_;
+    // While a packed picture's page is still to be chosen: its cache and its entry there.
+    mutable TextureCache* choosing_ = nullptr;
+    const void* packed_ = nullptr;
     std::string path_;  // the file still to decode
     mutable std::vector<std::uint8_t> pixels_;
     mutable bool pending_ = false;
@@ -70,7 +96,19 @@ private:
 };
 
 // Pictures by file name, shared. Policy: a picture stays cached while any node uses it;
-// after each scene change, pictures no node references any more are freed.
+// after each scene change, pictures no node references any more are freed, and so are
+// pages none of whose pictures is used.
+//
+// The asset folder's "pages.json" (written by the asset build) lists the pictures packed
+// into texture pages: {"pages": {page file: {"size": [w, h], "screen"}}, "pictures":
+// {file: {"size": [w, h], "inner": [x, y, w, h], "in": [{"page", "at": [x, y]}, ...]}}}.
+// Such a picture is drawn from a region of a page; any other is read from its own file.
+// A screen has a page of what it shows when it opens (and maybe one of what it shows
+// later), so a picture several screens show is in several pages. When its pixels are
+// first needed it takes a page of the screen that counts most pictures: those still
+// waiting for a page that its pages hold (the screen being made) and those its pages
+// serve already; every waiting picture that page holds takes it too. After each scene change the
+// pictures still in use choose afresh, so none keeps the page of a screen that has gone.
 class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);
@@ -90,8 +128,24 @@ public:
     std::size_t size() const { return cache_.size(); }
 
 private:
+    friend class Texture;
+    struct Placement {
+        std::string page, screen;
+        Vec2 at;
+    };
+    struct Packed {
+        int w, h;
+        Rect inner;
+        std::vector<Placement> in;
+    };
+    Ptr<Texture> load(const std::string& file, const std::string& path);
+    void choosePage(const Texture& t);
+    void readPages();
     std::string dir_;
-    std::unordered_map<std::string, Ptr<Texture>> cache_;
+    std::unordered_map<std::string, Ptr<Texture>> cache_, pages_;
+    std::unordered_map<std::string, Packed> packed_;
+    std::unordered_map<std::string, std::string> screens_;  // of each page
+    bool pagesRead_ = false;
     std::deque<Weak<Texture>> pending_;         // loaded, not decoded yet
     std::unordered_set<std::string> reported_;  // failures already logged
 };

@@ -1,6 +1,7 @@
 // GLES2 renderer: queues quads per frame, sorts them by global z (stable), merges runs
 // with the same texture, blend function and clip into batches, and draws each batch
-// from one streamed vertex buffer with a shared, static index buffer.
+// from vertex buffers that keep their storage from frame to frame (a small ring, filled
+// with sub-data updates) with a shared, static index buffer.
 #include "e2d/gl_renderer.hpp"
 
 #include <GLES2/gl2.h>
@@ -16,9 +17,12 @@
 namespace e2d {
 namespace {
 
-// One draw call covers at most this many quads so 16-bit indices suffice (GLES2 has no
-// 32-bit indices without an extension).
-constexpr std::size_t kQuadsPerDraw = 65536 / 4;
+// Without 32-bit indices (an extension in GLES2) one draw call covers at most this many
+// quads, so that 16-bit indices reach every corner.
+constexpr std::size_t kShortIndexQuads = 65536 / 4;
+// Vertex buffers in turn, one per flush: a flush never writes into the buffer the
+// previous one (maybe still in flight on a GPU) reads from.
+constexpr std::size_t kRing = 3;
 
 constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
 
@@ -51,18 +55,26 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
+// What lives as long as a renderer and its context: the bytes of its textures.
+struct Life {
+    std::size_t textureBytes = 0;
+};
+
 // What a Texture's `gpu` handle points to. `owner` ties the GL names to the renderer
 // (and so the context) that made them: after that renderer is gone the names mean
 // nothing, so they are neither deleted nor used.
 struct GpuTexture {
     GLuint tex = 0;
     GLuint fbo = 0;
-    std::weak_ptr<const int> owner;
+    std::size_t bytes = 0;
+    std::weak_ptr<Life> owner;
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
     ~GpuTexture() {
-        if (owner.expired()) return;
+        const auto life = owner.lock();
+        if (!life) return;
+        life->textureBytes -= bytes;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &tex);
     }
@@ -137,18 +149,11 @@ public:
     GlesRenderer(Size framebuffer, Size design) : fb_(framebuffer), design_(design) {
         textured_.build(kTexturedFragment);
         solid_.build(kSolidFragment);
-        glGenBuffers(1, &vbo_);
+        for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
         glGenBuffers(1, &ibo_);
-        std::vector<GLushort> idx(kQuadsPerDraw * 6);
-        for (std::size_t q = 0; q < kQuadsPerDraw; ++q) {
-            const auto v = GLushort(q * 4);
-            // Corners are bottom-left, bottom-right, top-left, top-right.
-            const GLushort tri[6] = {v, GLushort(v + 1), GLushort(v + 2), GLushort(v + 2), GLushort(v + 1),
-                                     GLushort(v + 3)};
-            std::memcpy(&idx[q * 6], tri, sizeof tri);
-        }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(GLushort)), idx.data(), GL_STATIC_DRAW);
+        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        wideIndices_ = extensions && hasExtension(extensions, "GL_OES_element_index_uint");
+        if (!wideIndices_) fillIndices<GLushort>(kShortIndexQuads);
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         windowFbo_ = GLuint(bound);
@@ -157,7 +162,7 @@ public:
     }
 
     ~GlesRenderer() override {
-        glDeleteBuffers(1, &vbo_);
+        for (VertexBuffer& b : ring_) glDeleteBuffers(1, &b.name);
         glDeleteBuffers(1, &ibo_);
         glDeleteProgram(textured_.id);
         glDeleteProgram(solid_.id);
@@ -171,6 +176,7 @@ public:
         quads_.clear();
         clips_.assign(1, Rect());
         clipStack_.assign(1, 0);
+        mergeFloor_ = 0;
         unsorted_ = false;
         lastZ_ = -INFINITY;
         bindTarget(windowTarget());
@@ -186,13 +192,27 @@ public:
         drawCalls_ = 0;
     }
 
+    // Quads wholly outside what can show are dropped here, so they neither cost a
+    // vertex nor break a batch. A call like the one before it (same z, texture, blend
+    // and clip) extends that command.
     void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) override {
-        if (count == 0) return;
+        const std::size_t before = quads_.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (!outside(quads[i])) quads_.push_back(quads[i]);
+        const auto kept = std::uint32_t(quads_.size() - before);
+        if (kept == 0) return;
+        const std::uint32_t clip = clipStack_.back();
+        if (commands_.size() > mergeFloor_) {
+            Command& last = commands_.back();
+            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip) {
+                last.count += kept;
+                return;
+            }
+        }
         if (globalZ < lastZ_) unsorted_ = true;
         lastZ_ = globalZ;
-        commands_.push_back({globalZ, std::uint32_t(commands_.size()), texture, blend, clipStack_.back(),
-                             std::uint32_t(quads_.size()), std::uint32_t(count)});
-        quads_.insert(quads_.end(), quads, quads + count);
+        commands_.push_back(
+            {globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before), kept});
     }
 
     // A clip applies to the quads queued while it is pushed, wherever their global z
@@ -203,10 +223,12 @@ public:
         if (outer != 0) r = intersect(clips_[outer], r);
         clips_.push_back(r);
         clipStack_.push_back(std::uint32_t(clips_.size() - 1));
+        updateVisible();
     }
 
     void popClip(float) override {
         if (clipStack_.size() > 1) clipStack_.pop_back();
+        updateVisible();
     }
 
     void renderToTexture(Texture& target, std::optional<Color4F> clear,
@@ -227,8 +249,9 @@ public:
         const std::size_t firstCommand = commands_.size(), firstQuad = quads_.size();
         const bool unsorted = unsorted_;
         const float lastZ = lastZ_;
-        const std::size_t outerClipDepth = clipStack_.size();
+        const std::size_t outerClipDepth = clipStack_.size(), mergeFloor = mergeFloor_;
         clipStack_.push_back(0);  // the frame's clip does not reach into the target
+        mergeFloor_ = firstCommand;
         unsorted_ = false;
         lastZ_ = -INFINITY;
 
@@ -244,12 +267,14 @@ public:
         commands_.resize(firstCommand);
         quads_.resize(firstQuad);
         clipStack_.resize(outerClipDepth);
+        mergeFloor_ = mergeFloor;
         unsorted_ = unsorted;
         lastZ_ = lastZ;
         bindTarget(windowTarget());
     }
 
     std::size_t drawCallsLastFrame() const override { return lastDrawCalls_; }
+    std::size_t textureBytes() const override { return life_->textureBytes; }
 
     std::vector<std::uint8_t> readPixels() const override {
         const int w = int(fb_.width), h = int(fb_.height);
@@ -272,11 +297,73 @@ private:
         return Rect(x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0));
     }
 
+    static bool hasExtension(const char* list, const char* name) {
+        const std::size_t n = std::strlen(name);
+        for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
+            if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
+        return false;
+    }
+
+    // The static index buffer for `quads` quads: two triangles per quad over its
+    // corners bottom-left, bottom-right, top-left, top-right.
+    template <typename Index>
+    void fillIndices(std::size_t quads) {
+        std::vector<Index> idx(quads * 6);
+        for (std::size_t q = 0; q < quads; ++q) {
+            const auto v = Index(q * 4);
+            const Index tri[6] = {v, Index(v + 1), Index(v + 2), Index(v + 2), Index(v + 1), Index(v + 3)};
+            std::memcpy(&idx[q * 6], tri, sizeof tri);
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(idx.size() * sizeof(Index)), idx.data(), GL_STATIC_DRAW);
+        indexedQuads_ = quads;
+    }
+
+    // Puts `count` quads into the next vertex buffer of the ring. Storage is sized
+    // once and grown (doubling) only when a frame brings more quads than ever before;
+    // with 32-bit indices the index buffer grows along.
+    void upload(const Quad* quads, std::size_t count) {
+        VertexBuffer& b = ring_[next_];
+        next_ = (next_ + 1) % kRing;
+        glBindBuffer(GL_ARRAY_BUFFER, b.name);
+        if (count > b.quads) {
+            b.quads = std::max({count, 2 * b.quads, std::size_t(256)});
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(b.quads * sizeof(Quad)), nullptr, GL_DYNAMIC_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(count * sizeof(Quad)), quads);
+        if (wideIndices_ && count > indexedQuads_) fillIndices<GLuint>(b.quads);
+    }
+
     Target windowTarget() const { return {windowFbo_, int(fb_.width), int(fb_.height), design_}; }
 
     void bindTarget(const Target& t) {
         glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
         glViewport(0, 0, t.width, t.height);
+        current_ = t;
+        updateVisible();
+    }
+
+    // What can show of the current target: all of it, or the current clip widened by
+    // a pixel on each side (the scissor box is rounded to whole pixels).
+    void updateVisible() {
+        visible_ = Rect(Vec2(), current_.space);
+        const std::uint32_t clip = clipStack_.back();
+        if (clip == 0 || current_.width <= 0 || current_.height <= 0) return;
+        const float px = current_.space.width / float(current_.width);
+        const float py = current_.space.height / float(current_.height);
+        const Rect& c = clips_[clip];
+        visible_ =
+            intersect(visible_, Rect(c.minX() - px, c.minY() - py, c.size.width + 2 * px, c.size.height + 2 * py));
+    }
+
+    // A quad that only touches the edge covers no pixel centre, so it goes too.
+    bool outside(const Quad& q) const {
+        float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+        for (int i = 1; i < 4; ++i) {
+            x0 = std::min(x0, q.v[i].x), x1 = std::max(x1, q.v[i].x);
+            y0 = std::min(y0, q.v[i].y), y1 = std::max(y1, q.v[i].y);
+        }
+        return x1 <= visible_.minX() || x0 >= visible_.maxX() || y1 <= visible_.minY() || y0 >= visible_.maxY();
     }
 
     // The GL texture of `t`, uploaded on first use (and again if it was made by a
@@ -286,6 +373,8 @@ private:
         if (gt && gt->owner.lock() == life_) return *gt;
         auto fresh = std::make_shared<GpuTexture>();
         fresh->owner = life_;
+        fresh->bytes = std::size_t(t.width()) * std::size_t(t.height()) * 4;
+        life_->textureBytes += fresh->bytes;
         glGenTextures(1, &fresh->tex);
         glBindTexture(GL_TEXTURE_2D, fresh->tex);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -329,8 +418,7 @@ private:
         }
         const std::uint32_t base = cmds[0].first;
 
-        glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(total * sizeof(Quad)), quads, GL_STREAM_DRAW);
+        upload(quads, total);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         glEnableVertexAttribArray(kAttrPos);
         glEnableVertexAttribArray(kAttrUv);
@@ -405,13 +493,13 @@ private:
 
     void drawRange(std::size_t firstQuad, std::size_t count) {
         while (count > 0) {
-            const std::size_t now = std::min(count, kQuadsPerDraw);
+            const std::size_t now = wideIndices_ ? count : std::min(count, kShortIndexQuads);
             const auto offset = reinterpret_cast<const char*>(firstQuad * sizeof(Quad));
             glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, x));
             glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, u));
             glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                                   offset + offsetof(Vertex, color));
-            glDrawElements(GL_TRIANGLES, GLsizei(now * 6), GL_UNSIGNED_SHORT, nullptr);
+            glDrawElements(GL_TRIANGLES, GLsizei(now * 6), wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
             ++drawCalls_;
             firstQuad += now;
             count -= now;
@@ -419,14 +507,25 @@ private:
     }
 
     Size fb_, design_;
-    std::shared_ptr<const int> life_ = std::make_shared<const int>(0);
+    std::shared_ptr<Life> life_ = std::make_shared<Life>();
     Program textured_, solid_;
     Program* currentProgram_ = nullptr;
-    GLuint vbo_ = 0, ibo_ = 0, windowFbo_ = 0, boundTexture_ = ~0u;
+    struct VertexBuffer {
+        GLuint name = 0;
+        std::size_t quads = 0;  // storage, in quads
+    };
+    VertexBuffer ring_[kRing];
+    std::size_t next_ = 0;
+    bool wideIndices_ = false;      // GL_OES_element_index_uint: one draw call per batch
+    std::size_t indexedQuads_ = 0;  // quads the index buffer covers
+    GLuint ibo_ = 0, windowFbo_ = 0, boundTexture_ = ~0u;
     std::vector<Command> commands_, order_;
     std::vector<Quad> quads_, sortedQuads_;
     std::vector<Rect> clips_{Rect()};
     std::vector<std::uint32_t> clipStack_{0};
+    std::size_t mergeFloor_ = 0;  // commands before this belong to an outer target
+    Target current_{0, 0, 0, Size()};
+    Rect visible_;
     bool unsorted_ = false;
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;

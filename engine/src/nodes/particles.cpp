@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "core/json_number.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
-#include "core/json_number.hpp"
 #include "nodes/embedded_image.hpp"
 #include "nodes/quad_util.hpp"
 
@@ -48,13 +48,11 @@ bool readPlist(const std::string& path, const std::string_view* text, PlistValue
         return false;
     }
     pugi::xml_document doc;
-    const pugi::xml_parse_result res =
-        text ? doc.load_buffer(text->data(), text->size()) : doc.load_file(path.c_str());
+    const pugi::xml_parse_result res = text ? doc.load_buffer(text->data(), text->size()) : doc.load_file(path.c_str());
     if (!res) {
-        error = res.status == pugi::status_file_not_found
-                    ? std::string("the file is missing")
-                    : std::string("not well-formed XML (") + res.description() + " at byte " +
-                          std::to_string(res.offset) + ")";
+        error = res.status == pugi::status_file_not_found ? std::string("the file is missing")
+                                                          : std::string("not well-formed XML (") + res.description() +
+                                                                " at byte " + std::to_string(res.offset) + ")";
         return false;
     }
     const pugi::xml_node dict = doc.child("plist").child("dict");
@@ -302,7 +300,8 @@ void ParticleSystem::Impl::load(const std::string& file, const std::string_view*
         } else {
             std::string why;
             if (auto img = detail::decodeEmbeddedImage(embedded, why)) {
-                texture = Texture::fromPixels(img->width, img->height, std::move(img->rgba), file + "#textureImageData");
+                texture =
+                    Texture::fromPixels(img->width, img->height, std::move(img->rgba), file + "#textureImageData");
                 cache[path] = texture.get();
             } else {
                 problems.push_back(why + "; particles drawn untextured");
@@ -457,8 +456,8 @@ void ParticleSystem::update(float dt) {
     if (m.active && c.rate > 0) {
         Vec2 start;
         if (m.positionType == ParticlePositionType::Free) start = convertToWorldSpace({0, 0});
-        else if (m.positionType == ParticlePositionType::Relative) start = position() - Vec2(
-            anchorPoint().x * contentSize().width, anchorPoint().y * contentSize().height);
+        else if (m.positionType == ParticlePositionType::Relative)
+            start = position() - Vec2(anchorPoint().x * contentSize().width, anchorPoint().y * contentSize().height);
         const double interval = 1.0 / c.rate;
         const std::size_t max = std::size_t(c.maxParticles);
         // Owed particles beyond one pool could never be shown: the count stops there.
@@ -521,9 +520,10 @@ void ParticleSystem::draw(Renderer& r, const Affine& nodeToWorld) {
         Affine toWorld = linear * local;
         toWorld.tx += base.x;
         toWorld.ty += base.y;
-        m.quads[n++] = detail::rectQuad(Rect(-h, -h, size, size), toWorld, col);
+        if (!m.texture) m.quads[n++] = detail::rectQuad(Rect(-h, -h, size, size), toWorld, col);
+        else if (detail::pictureQuad(*m.texture, Rect(-h, -h, size, size), 0, 0, 1, 1, toWorld, col, m.quads[n])) ++n;
     }
-    if (n > 0) r.drawQuads(m.texture.get(), m.blend, globalZOrder(), m.quads.data(), n);
+    if (n > 0) r.drawQuads(detail::drawnTexture(m.texture.get()), m.blend, globalZOrder(), m.quads.data(), n);
 }
 
 void ParticleSystem::dump(nlohmann::json& out) const {

@@ -38,16 +38,12 @@ void ProgressTimer::draw(Renderer& r, const Affine& nodeToWorld) {
     const Size s = contentSize();
     const Color4B c = sprite_->color();
     const auto alpha = std::uint8_t((unsigned(sprite_->opacity()) * opacity() + 127) / 255);
-    Quad q = detail::rectQuad(Rect(x0 * s.width, y0 * s.height, fx * s.width, fy * s.height), nodeToWorld,
-                              detail::premultiplied({c.r, c.g, c.b, 255}, alpha));
     // The texture's top row is v = 0, so local height fraction y is v = 1 - y.
-    const float u[4] = {x0, x0 + fx, x0, x0 + fx};
-    const float v[4] = {1 - y0, 1 - y0, 1 - (y0 + fy), 1 - (y0 + fy)};
-    for (int i = 0; i < 4; ++i) {
-        q.v[i].u = u[i];
-        q.v[i].v = v[i];
-    }
-    r.drawQuads(sprite_->texture(), sprite_->blendFunc(), globalZOrder(), &q, 1);
+    Quad q;
+    if (detail::pictureQuad(*sprite_->texture(), Rect(x0 * s.width, y0 * s.height, fx * s.width, fy * s.height), x0,
+                            1 - (y0 + fy), x0 + fx, 1 - y0, nodeToWorld,
+                            detail::premultiplied({c.r, c.g, c.b, 255}, alpha), q))
+        r.drawQuads(detail::drawnTexture(sprite_->texture()), sprite_->blendFunc(), globalZOrder(), &q, 1);
 }
 
 void ProgressTimer::dump(nlohmann::json& out) const {

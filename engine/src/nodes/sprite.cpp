@@ -5,6 +5,7 @@
 
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
+#include "nodes/quad_util.hpp"
 
 namespace e2d {
 
@@ -37,21 +38,15 @@ void Sprite::setTexture(Ptr<Texture> t) {
 
 void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
     if (!texture_) return;
-    const Size s = contentSize();
     const unsigned a = opacity();
     const Color4B c{std::uint8_t((color_.r * a + 127) / 255), std::uint8_t((color_.g * a + 127) / 255),
                     std::uint8_t((color_.b * a + 127) / 255), std::uint8_t(a)};
     // Picture rows are stored top row first, so v = 0 is the top edge; render targets
     // hold theirs bottom row first and are drawn flipped.
-    const float vBottom = flipY_ ? 0.0f : 1.0f, vTop = flipY_ ? 1.0f : 0.0f;
-    const Vec2 corners[4] = {{0, 0}, {s.width, 0}, {0, s.height}, {s.width, s.height}};
-    const float us[4] = {0, 1, 0, 1}, vs[4] = {vBottom, vBottom, vTop, vTop};
+    const float vTop = flipY_ ? 1.0f : 0.0f, vBottom = flipY_ ? 0.0f : 1.0f;
     Quad q;
-    for (int i = 0; i < 4; ++i) {
-        const Vec2 p = nodeToWorld.apply(corners[i]);
-        q.v[i] = Vertex{p.x, p.y, us[i], vs[i], c};
-    }
-    r.drawQuads(texture_.get(), blend_, globalZOrder(), &q, 1);
+    if (detail::pictureQuad(*texture_, Rect(Vec2(), contentSize()), 0, vTop, 1, vBottom, nodeToWorld, c, q))
+        r.drawQuads(detail::drawnTexture(texture_.get()), blend_, globalZOrder(), &q, 1);
 }
 
 void Sprite::dump(nlohmann::json& out) const {

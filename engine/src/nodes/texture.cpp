@@ -1,9 +1,12 @@
 // Textures and the picture cache: picture files decoded to premultiplied RGBA8.
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include <nlohmann/json.hpp>
 
 #include "e2d/director.hpp"
 #include "e2d/sprite.hpp"
@@ -98,13 +101,120 @@ void Texture::decode() const {
     placeholder_ = true;
 }
 
+Texture* Texture::page() const {
+    if (choosing_) choosing_->choosePage(*this);
+    return page_.get();
+}
+
 TextureCache::TextureCache(std::string assetDir) : dir_(std::move(assetDir)) {}
 
-TextureCache::~TextureCache() = default;
+// Pictures that outlive the cache keep drawing: each gets its page now.
+TextureCache::~TextureCache() {
+    for (auto& entry : cache_)
+        if (entry.second->choosing_) choosePage(*entry.second);
+}
+
+// A broken index is one message and no pages: every picture is then read from its own
+// file, which the asset build ships beside the pages.
+// Read at the first picture asked for, when the director is up to hear a complaint.
+void TextureCache::readPages() {
+    pagesRead_ = true;
+    if (dir_.empty()) return;
+    const std::string path = dir_ + "/pages.json";
+    std::ifstream in(path);
+    if (!in) return;
+    try {
+        const auto index = nlohmann::json::parse(in);
+        const auto& pages = index.at("pages");
+        std::unordered_map<std::string, Packed> packed;
+        for (const auto& [file, p] : index.at("pictures").items()) {
+            const int w = p.at("size").at(0).get<int>(), h = p.at("size").at(1).get<int>();
+            const auto& inner = p.at("inner");
+            const int ix = inner.at(0).get<int>(), iy = inner.at(1).get<int>(), iw = inner.at(2).get<int>(),
+                      ih = inner.at(3).get<int>();
+            if (w <= 0 || h <= 0 || w > detail::kMaxPictureEdge || h > detail::kMaxPictureEdge || ix < 0 || iy < 0 ||
+                iw <= 0 || ih <= 0 || ix + iw > w || iy + ih > h)
+                throw std::out_of_range("picture \"" + file + "\" has a part outside itself");
+            Packed entry{w, h, Rect(float(ix), float(iy), float(iw), float(ih)), {}};
+            for (const auto& place : p.at("in")) {
+                const std::string page = place.at("page").get<std::string>();
+                const auto& sheet = pages.at(page);
+                const int pw = sheet.at("size").at(0).get<int>(), ph = sheet.at("size").at(1).get<int>();
+                const int ax = place.at("at").at(0).get<int>(), ay = place.at("at").at(1).get<int>();
+                if (ax < 0 || ay < 0 || ax + iw > pw || ay + ih > ph)
+                    throw std::out_of_range("picture \"" + file + "\" does not fit page \"" + page + "\"");
+                entry.in.push_back({page, sheet.at("screen").get<std::string>(), Vec2(float(ax), float(ay))});
+            }
+            if (!entry.in.empty()) packed.emplace(file, std::move(entry));
+        }
+        std::unordered_map<std::string, std::string> screens;
+        for (const auto& [page, sheet] : pages.items()) screens[page] = sheet.at("screen").get<std::string>();
+        packed_ = std::move(packed);
+        screens_ = std::move(screens);
+    } catch (const std::exception& e) {
+        logf("texture: ignoring the page index \"%s\" (%s); pictures are read from their own files", path.c_str(),
+             e.what());
+    }
+}
 
 Ptr<Texture> TextureCache::get(const std::string& file) {
     if (auto it = cache_.find(file); it != cache_.end()) return it->second;
-    const std::string path = (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file;
+    if (!pagesRead_) readPages();
+    Ptr<Texture> t;
+    if (auto p = packed_.find(file); p != packed_.end()) {
+        t = Ptr<Texture>(new Texture);
+        t->w_ = p->second.w;
+        t->h_ = p->second.h;
+        t->name_ = file;
+        t->inner_ = p->second.inner;
+        t->choosing_ = this;
+        t->packed_ = &p->second;
+        pending_.emplace_back(t.get());
+    } else {
+        t = load(file, (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file);
+    }
+    cache_.emplace(file, t);
+    return t;
+}
+
+void TextureCache::choosePage(const Texture& t) {
+    auto placementIn = [](const Texture& x, const std::string& page) -> const Placement* {
+        for (const Placement& p : static_cast<const Packed*>(x.packed_)->in)
+            if (p.page == page) return &p;
+        return nullptr;
+    };
+    // Each screen counts the pictures its pages serve now and the waiting ones its pages
+    // hold; the picture takes its place in a page of the screen that counts most.
+    std::unordered_map<std::string, std::size_t> count;
+    for (const auto& entry : cache_) {
+        const Texture& x = *entry.second;
+        if (x.page_) {
+            ++count[screens_.at(x.page_->name())];
+        } else if (x.choosing_) {
+            std::unordered_set<std::string> seen;
+            for (const Placement& p : static_cast<const Packed*>(x.packed_)->in)
+                if (seen.insert(p.screen).second) ++count[p.screen];
+        }
+    }
+    const Placement* best = nullptr;
+    for (const Placement& p : static_cast<const Packed*>(t.packed_)->in)
+        if (!best || count[p.screen] > count[best->screen]) best = &p;
+    const std::string page = best->page;
+    Ptr<Texture>& texture = pages_[page];
+    if (!texture) texture = load(page, dir_ + "/" + page);
+    auto take = [&](const Texture& x) {
+        if (const Placement* at = placementIn(x, page)) {
+            x.page_ = texture;
+            x.at_ = at->at;
+            x.choosing_ = nullptr;
+        }
+    };
+    for (const auto& entry : cache_)
+        if (entry.second.get() != &t && entry.second->choosing_) take(*entry.second);
+    take(t);
+}
+
+Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path) {
     int w = 0, h = 0;
     std::string error;
     Ptr<Texture> t;
@@ -123,7 +233,6 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
         t = Texture::fromPixels(Texture::kPlaceholderSize, Texture::kPlaceholderSize, placeholderPixels(), file);
         t->placeholder_ = true;
     }
-    cache_.emplace(file, t);
     return t;
 }
 
@@ -132,13 +241,24 @@ void TextureCache::decodePending(std::size_t count) {
         Texture* t = pending_.front().get();
         pending_.pop_front();
         if (!t || t->isDecoded()) continue;
-        t->pixels();
+        if (Texture* page = t->page()) page->pixels();
+        else t->pixels();
         --count;
     }
 }
 
 void TextureCache::purgeUnused() {
     std::erase_if(cache_, [](const auto& entry) { return entry.second->referenceCount() == 1; });
+    // Pictures the last screen shared with this one still draw from its page: they choose
+    // again, so the page of the screen now running serves them and the old one can go.
+    for (const auto& entry : cache_)
+        if (entry.second->packed_) {
+            entry.second->choosing_ = this;
+            entry.second->page_ = nullptr;
+        }
+    for (const auto& entry : cache_)
+        if (entry.second->choosing_) choosePage(*entry.second);
+    std::erase_if(pages_, [](const auto& entry) { return entry.second->referenceCount() == 1; });
 }
 
 }  // namespace e2d
