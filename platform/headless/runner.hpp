@@ -1,7 +1,7 @@
 // The headless run: a scenario script played on simulated time, written as a trace.
 #pragma once
 
-#include "game_entry.hpp"
+#include "bootstrap.hpp"
 
 namespace hdk {
 

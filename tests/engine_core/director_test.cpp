@@ -1,5 +1,8 @@
 // The director: scene replacement with and without fades, queued requests, run state,
 // services and the trace.
+
+#include <stdexcept>
+
 #include "fixture.hpp"
 
 using namespace e2d;
@@ -130,6 +133,10 @@ TEST(DirectorLifetime, EachStartIsFresh) {
     EXPECT_EQ(director().frames(), 0u);
     EXPECT_EQ(director().runningScene(), nullptr);
     Director::shutdown();
+    EXPECT_FALSE(Director::exists());
+    // Asking for a director before a host started one is a start-order fault, not a new
+    // empty director.
+    EXPECT_THROW(director(), std::logic_error);
     EXPECT_FALSE(Director::exists());
 }
 

@@ -60,7 +60,7 @@ protected:
         s.trace = &trace;
         s.assetDir = assetDir;
         e2d::Director::start(std::move(s));
-        e2d::director().setView(e2d::director().makeDefaultView());
+        e2d::director().setView(std::make_unique<e2d::View>(e2d::Size(1136, 640)));
         scene = NamedScene::create("TestScreen");
         e2d::director().runWithScene(scene);
     }

@@ -86,7 +86,7 @@ void WidgetTest::useGl() {
     std::string error;
     gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
     if (!gl_) GTEST_SKIP() << "no headless GL (" << error << "); pixel tests need EGL on Mesa";
-    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH));
+    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
     e2d::director().setRenderer(renderer_.get());
 }
 
