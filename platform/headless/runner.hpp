@@ -1,4 +1,5 @@
-// The headless run: a scenario script played on simulated time, written as a trace.
+// The headless run: a scenario script played on simulated time, written as a trace
+// (the contract: doc/headless.md).
 #pragma once
 
 #include "bootstrap.hpp"
