@@ -29,16 +29,15 @@ public:
     virtual void onForeground() = 0;
 };
 
-enum class ResolutionPolicy { ExactFit };
-
 // The drawing surface as the director sees it: a frame size in pixels and a design
-// resolution in points mapped onto it (one point per pixel until the game sets one).
+// resolution in points stretched onto all of it, each axis on its own (exact fit); one
+// point per pixel until the game sets a design resolution.
 class View {
 public:
     explicit View(Size framePixels) : frame_(framePixels), design_(framePixels) {}
     Size frameSize() const { return frame_; }
     void setFrameSize(Size s) { frame_ = s; }
-    void setDesignResolution(Size design, ResolutionPolicy policy);
+    void setDesignResolution(Size design) { design_ = design; }
     Size designResolution() const { return design_; }
     // View pixels (origin top left, y down) -> design points (origin bottom left, y up).
     Vec2 toDesign(Vec2 viewPixel) const;
