@@ -27,7 +27,7 @@ Label* createLable(Node* parent, const std::string& text, Vec2 position) {
     label->setOverflow(Overflow::Shrink);
     label->setTextColor({255, 255, 255, 255});
     parent->addChild(label, 2);
-    label->enableShadow({0, 0, 0, 255}, Size(2, -2), 0);
+    label->enableShadow({0, 0, 0, 255}, Size(2, -2));
     label->setPosition(position);
     return label.get();
 }
