@@ -18,7 +18,6 @@ bool AppDelegate::onLaunch() {
     Director& d = director();
     // A phone host has made the view already; a desktop or test host may not have.
     if (!d.view()) d.setView(d.makeDefaultView());
-    d.setDisplayStats(false);
     d.setAnimationInterval(1.0 / 60);
     if (View* view = d.view()) view->setDesignResolution(kDesignSize);
 
