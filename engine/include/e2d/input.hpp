@@ -11,11 +11,9 @@ class Node;
 
 struct Touch {
     int id = 0;
-    Vec2 viewLocation;      // in view pixels, origin top left, y down (as the platform reports)
     Vec2 location;          // in design space (origin bottom left, y up)
     Vec2 previousLocation;  // design space, at the previous event of this touch
     Vec2 startLocation;     // design space, where it began
-    Vec2 locationInView() const { return viewLocation; }
 };
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
