@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "e2d/base.hpp"
 
@@ -86,7 +87,7 @@ private:
     void follow(int id, Vec2 viewPoint, int phase);  // moves, ends and cancels
     void keyEvent(KeyCode k, bool released);
     bool enabled_ = true;
-    Impl* impl_ = nullptr;  // claimed touches and their listeners (weak); owned
+    std::unique_ptr<Impl> impl_;  // claimed touches and their listeners (weak)
 };
 
 }  // namespace e2d

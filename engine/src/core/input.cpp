@@ -71,9 +71,9 @@ enum Phase { kMoved, kEnded, kCancelled };
 
 }  // namespace
 
-EventDispatcher::EventDispatcher() : impl_(new Impl) {}
+EventDispatcher::EventDispatcher() : impl_(std::make_unique<Impl>()) {}
 
-EventDispatcher::~EventDispatcher() { delete impl_; }
+EventDispatcher::~EventDispatcher() = default;
 
 void EventDispatcher::dropAll() {
     impl_->claims.clear();
