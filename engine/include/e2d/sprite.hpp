@@ -28,6 +28,13 @@ struct BlendFunc {
     static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
 };
 
+// What a renderer keeps for one texture (its GPU names): made by the renderer, owned by the
+// texture and freed with it. The engine core never looks inside.
+class GpuData {
+public:
+    virtual ~GpuData() = default;
+};
+
 // A picture (premultiplied RGBA8) uploaded to GL on first draw. A picture file is read
 // for its size when it is loaded and decoded when its pixels are first needed, or earlier
 // by TextureCache::decodePending, which spreads that work over frames.
@@ -52,9 +59,9 @@ public:
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
     bool isTarget() const { return target_; }
-    // The renderer's own handle for this texture (created and owned by the renderer; it
-    // is released with the texture). The engine core never looks inside.
-    std::shared_ptr<void> gpu;
+    // The renderer's data for this texture; null until a renderer first draws it.
+    GpuData* gpuData() const { return gpu_.get(); }
+    void setGpuData(std::unique_ptr<GpuData> data) { gpu_ = std::move(data); }
 
 private:
     friend class TextureCache;
@@ -67,6 +74,7 @@ private:
     mutable bool pending_ = false;
     mutable bool placeholder_ = false;
     bool target_ = false;
+    std::unique_ptr<GpuData> gpu_;
 };
 
 // Pictures by file name, shared. Policy: a picture stays cached while any node uses it;

@@ -51,17 +51,17 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
-// What a Texture's `gpu` handle points to. `owner` ties the GL names to the renderer
-// (and so the context) that made them: after that renderer is gone the names mean
-// nothing, so they are neither deleted nor used.
-struct GpuTexture {
+// A Texture's GPU data. `owner` ties the GL names to the renderer (and so the context)
+// that made them: after that renderer is gone the names mean nothing, so they are neither
+// deleted nor used.
+struct GpuTexture final : GpuData {
     GLuint tex = 0;
     GLuint fbo = 0;
     std::weak_ptr<const int> owner;
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
-    ~GpuTexture() {
+    ~GpuTexture() override {
         if (owner.expired()) return;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &tex);
@@ -282,9 +282,9 @@ private:
     // The GL texture of `t`, uploaded on first use (and again if it was made by a
     // renderer that is gone).
     GpuTexture& gpuTexture(Texture& t) {
-        auto* gt = static_cast<GpuTexture*>(t.gpu.get());
+        auto* gt = static_cast<GpuTexture*>(t.gpuData());  // only this renderer sets it
         if (gt && gt->owner.lock() == life_) return *gt;
-        auto fresh = std::make_shared<GpuTexture>();
+        auto fresh = std::make_unique<GpuTexture>();
         fresh->owner = life_;
         glGenTextures(1, &fresh->tex);
         glBindTexture(GL_TEXTURE_2D, fresh->tex);
@@ -300,8 +300,9 @@ private:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      hasPixels ? px.data() : nullptr);
         boundTexture_ = fresh->tex;
-        t.gpu = fresh;
-        return *fresh;
+        GpuTexture& made = *fresh;
+        t.setGpuData(std::move(fresh));
+        return made;
     }
 
     // Draws the commands from `first` to the end onto `t`.
