@@ -49,7 +49,8 @@ public:
 
 enum class KeyCode { Unknown, Back, Menu, Escape, Enter, Space };
 
-// Reports key releases.
+// Reports key presses (onPressed) and releases (onReleased); the game's back-key handlers
+// act on the release.
 class KeyListener : public Listener {
 public:
     static Ptr<KeyListener> create();
