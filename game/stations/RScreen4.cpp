@@ -67,8 +67,6 @@ std::string numbered(const char* format, int n) {
 
 class RScreen4 : public Station<RScreen4> {
 public:
-    const char* className() const override { return "RScreen4"; }
-
     // Button handlers: each acts on a tap only (a release inside the button); a drag that
     // scrolls a list reaches its buttons as a cancel and chooses nothing.
     void TouchEventMain(Button* sender, TouchPhase phase) {
