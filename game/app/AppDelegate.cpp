@@ -1,7 +1,5 @@
 #include "app/AppDelegate.hpp"
 
-#include <cstdio>
-
 #include "app/Entry.hpp"
 #include "app/GameState.hpp"
 #include "screens/SceneRegistry.hpp"
@@ -32,11 +30,7 @@ bool AppDelegate::onLaunch() {
     // both start over with every level's video badge hidden.
     if (!settings.getBool("Fisttime")) {
         settings.setInt("PosterNo", 0);
-        for (int level = 1; level <= 3; ++level) {
-            char key[32];
-            std::snprintf(key, sizeof key, "VedioAd%d", level);
-            settings.setInt(key, 1);
-        }
+        for (int level = 1; level <= 3; ++level) settings.setInt(videoAdKey(level), 1);
     }
     settings.setBool("Fisttime", true);
     settings.setBool("FistTimego", false);

@@ -1,5 +1,7 @@
 #include "common/Helpers.hpp"
 
+#include <cstdio>
+
 using namespace e2d;
 
 namespace {
@@ -110,4 +112,10 @@ void setParticle(Node* parent, Vec2 position, bool flag) {
         ParticleSystem::create(flag ? "PhaseCompleteParticle.plist" : "New_Event_Complete.plist");
     parent->addChild(particles, 1000);
     particles->setPosition(position);
+}
+
+std::string numbered(const char* pattern, int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
 }
