@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "e2d/base.hpp"
@@ -68,22 +67,6 @@ struct GpuTexture final : GpuData {
         glDeleteTextures(1, &tex);
     }
 };
-
-GLenum glFactor(BlendFactor f) {
-    switch (f) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::SrcColor: return GL_SRC_COLOR;
-        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case BlendFactor::DstColor: return GL_DST_COLOR;
-        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
-    }
-    return GL_ONE;
-}
 
 GLuint compile(GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
@@ -364,7 +347,7 @@ private:
             glUniform4fv(p->proj, 1, proj);
         }
         currentProgram_ = &textured_;
-        std::optional<BlendFunc> blend;  // none set yet in this pass
+        BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
         std::uint32_t clip = ~0u;
         boundTexture_ = ~0u;
 
@@ -382,9 +365,9 @@ private:
                 clip = head.clip;
                 applyClip(t, clip);
             }
-            if (!blend || !(head.blend == *blend)) {
+            if (!(head.blend == blend)) {
                 blend = head.blend;
-                glBlendFunc(glFactor(blend->src), glFactor(blend->dst));
+                glBlendFunc(GLenum(blend.src), GLenum(blend.dst));
             }
             useProgramFor(head.texture);
             drawRange(head.first - base, count);
