@@ -89,9 +89,8 @@ class IScreen1 : public Station<IScreen1> {
         Size ps = pan_->contentSize();
         salt_ = createSprite(pan_, "FR3_pan_salt.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
         salt_->setOpacity(0);
-        frying_ = addParticles(layers_[kOilLayer], "fry_oil.plist", {123, 129});
+        frying_ = addEmitter(layers_[kOilLayer], "fry_oil.plist", {123, 129});
         frying_->setScale(0.5f);
-        frying_->setAutoRemoveOnFinish(false);  // kept to be started and stopped again
         frying_->stopSystem();
 
         for (std::size_t k = 0; k < kItems.size(); ++k) {
@@ -104,9 +103,8 @@ class IScreen1 : public Station<IScreen1> {
             Size bs = items_[k]->contentSize();
             contents_[k] = createSprite(items_[k], kItems[k].content, {bs.width / 2, bs.height / 2}, 0, 1, 1);
         }
-        saltShower_ = addParticles(items_[kSalt - 1], "R8_saltPar.plist", {56, 165});
+        saltShower_ = addEmitter(items_[kSalt - 1], "R8_saltPar.plist", {56, 165});
         saltShower_->setRotation(130);
-        saltShower_->setAutoRemoveOnFinish(false);
         saltShower_->stopSystem();
 
         // The hand made last, as in every station; this one starts at once with touches on.
@@ -186,14 +184,13 @@ class IScreen1 : public Station<IScreen1> {
     // ---- what goes into the pan -------------------------------------------------------
     void pourOil(Sprite* bottle) {
         bottle->runAction(seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this, bottle] {
-                                  director().audio().playEffect("pour_milk.mp3", true);
-                                  ParticleSystem* stream = addParticles(bottle, "oil.plist", {58, 249});
-                                  stream->setRotation(80);
-                                  stream_ = stream;
+                                  playLoop("pour_milk.mp3");
+                                  stream_ = addParticles(bottle, "oil.plist", {58, 249});
+                                  stream_->setRotation(80);
                                   layers_[kOilLayer]->runAction(scaleTo(2.5f, 1.0f));
                               }),
                               delay(2.5f), call([this] {
-                                  director().audio().stopAllEffects();
+                                  stopAllEffects();
                                   starSuccess(pan_);
                                   if (ParticleSystem* stream = stream_.get()) stream->stopSystem();
                                   frying_->resetSystem();
@@ -215,7 +212,7 @@ class IScreen1 : public Station<IScreen1> {
         };
         auto saltOff = [this] {
             saltShower_->stopSystem();
-            director().audio().stopAllEffects();
+            stopAllEffects();
         };
         auto shake = seq(moveTo(0.3f, {443, 574}), call(saltOn), moveTo(0.3f, {453, 594}), call(saltOff),
                          moveTo(0.3f, {433, 554}), call(saltOn));

@@ -61,10 +61,7 @@ class IScreen3 : public Station<IScreen3> {
         switch (step()) {
             case kToCloth: takeWholeBun(); break;
             case kCut:
-                if (hits(knife_)) {
-                    setDragging(true);
-                    setSavedPosition(knife_->position());
-                }
+                if (hits(knife_)) take(knife_, knife_->position());
                 break;
             case kToPlate:
                 if (hits(bun_) && bun_->opacity() == kLive) pickUp(bun_, false);
@@ -119,10 +116,9 @@ class IScreen3 : public Station<IScreen3> {
         for (std::size_t i = 0; i < whole_.size(); ++i) {
             Sprite* whole = whole_[i];
             if (!hits(whole) || !whole->isVisible()) continue;
-            setDragging(true);
+            take(bun_, whole->position());
             TapSound();
             picked_ = i;
-            setSavedPosition(whole->position());
             whole->setVisible(false);
             bun_->setVisible(true);
             follow(bun_);
