@@ -12,6 +12,7 @@ class Node;
 
 struct Touch {
     int id = 0;
+    Vec2 viewLocation;      // the view pixel last reported (origin top left, y down)
     Vec2 location;          // in design space (origin bottom left, y up)
     Vec2 previousLocation;  // design space, at the previous event of this touch
     Vec2 startLocation;     // design space, where it began

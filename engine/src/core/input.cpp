@@ -88,6 +88,7 @@ void EventDispatcher::touchBegan(int id, Vec2 viewPoint) {
     if (!enabled_ || d.isInTransition() || !d.runningScene()) return;
     Touch t;
     t.id = id;
+    t.viewLocation = viewPoint;
     t.location = t.previousLocation = t.startLocation = d.convertToGL(viewPoint);
     impl_->touches.push_back(t);
 
@@ -118,6 +119,7 @@ void EventDispatcher::follow(int id, Vec2 viewPoint, int phase) {
     Touch* state = impl_->find(id);
     if (!state) return;
     state->previousLocation = state->location;
+    state->viewLocation = viewPoint;
     state->location = d.convertToGL(viewPoint);
     const Touch t = *state;
     if (enabled_ && !d.isInTransition()) {
