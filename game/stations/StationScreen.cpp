@@ -129,6 +129,30 @@ void StationScreen::TouchOff() {
 void StationScreen::EnabledKeyBack() { keyListener_->setEnabled(true); }
 void StationScreen::DisableKeyBack() { keyListener_->setEnabled(false); }
 
+const StationScreen::StepRule* StationScreen::stepRule() const {
+    auto it = rules_.find(step_);
+    return it == rules_.end() ? nullptr : &it->second;
+}
+
+void StationScreen::onTouchBegan() {
+    carried_ = nullptr;
+    if (const StepRule* rule = stepRule(); rule && rule->take) carried_ = rule->take();
+}
+
+void StationScreen::onTouchMoved() {
+    const StepRule* rule = stepRule();
+    if (!dragging_ || !rule || !carried_) return;
+    follow(carried_);
+    if (!reaches(carried_, rule->target) || (rule->ready && !rule->ready())) return;
+    dragDone();
+    if (rule->reached) rule->reached();
+}
+
+void StationScreen::onTouchEnded() {
+    const StepRule* rule = stepRule();
+    if (dragging_ && rule && carried_) dropBack(carried_, rule->letGo);
+}
+
 void StationScreen::locate(const Touch& t) {
     touchPoint_ = convertTouchToNodeSpace(t);
 }

@@ -4,6 +4,7 @@
 // sprite table, hint table and step handlers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,9 +48,29 @@ protected:
     // Makes the station's sprites and starts its first step.
     virtual void create_playarea() = 0;
     // Touch rules of the station; touchPoint() already holds the touch, in screen space.
-    virtual void onTouchBegan() {}
-    virtual void onTouchMoved() {}
-    virtual void onTouchEnded() {}  // called after the touch-end preamble
+    // By default they run the step rules below; a station with rules of another shape
+    // overrides them.
+    virtual void onTouchBegan();
+    virtual void onTouchMoved();
+    virtual void onTouchEnded();  // called after the touch-end preamble
+
+    // ---- steps as rules -------------------------------------------------------------
+    // One step of picking up and bringing, as the skeleton runs it. A touch begins:
+    // `take` picks the step's item up (with take() or pickUp()) and returns it, or
+    // returns null when the touch takes nothing (a step of taps acts there). Each move
+    // brings the item along; the move that makes its box meet `target`, while `ready`
+    // (when given) allows, ends the drag with touches off and runs `reached`, which
+    // animates the step and turns touches on again when the next step may begin. A
+    // let-go short of the target jumps the item back, then runs `letGo` (when given).
+    struct StepRule {
+        std::function<e2d::Node*()> take;
+        e2d::Rect target;
+        std::function<void()> reached;
+        std::function<void()> letGo;
+        std::function<bool()> ready;
+    };
+    // The station's rules by step; a step without one ignores touches.
+    void setStepRules(std::map<int, StepRule> rules) { rules_ = std::move(rules); }
 
     // ---- the usual end of create_playarea -------------------------------------------
     // Touches come on after 1.5 s; after 1.2 s the first step is set and its hint shown,
@@ -83,6 +104,12 @@ protected:
 
     void setStep(int s) { step_ = s; }
     void setDragging(bool d) { dragging_ = d; }
+    // The dragged item has arrived: no drag any more, and touches off until the step's
+    // animation turns them on.
+    void dragDone() {
+        setDragging(false);
+        TouchOff();
+    }
     void stopLoopSound();
     void startLoopSound(const std::string& file);  // keeps its id as the looping sound id
     // Every looping sound a station plays goes through playLoop: whichever of them is
@@ -123,8 +150,12 @@ private:
     void locate(const e2d::Touch& t);
     void onExit() override;
 
+    const StepRule* stepRule() const;
+
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
+    std::map<int, StepRule> rules_;
+    e2d::Node* carried_ = nullptr;  // the item the current drag brings (a sprite of the screen)
     int activeTouch_ = 0;      // the finger whose touches the station's rules see
     bool holderDown_ = false;  // that finger is still down and heard
     bool dragging_ = false;
