@@ -119,3 +119,7 @@ std::string numbered(const char* pattern, int n) {
     std::snprintf(name, sizeof name, pattern, n);
     return name;
 }
+
+void after(e2d::Node* node, float seconds, std::function<void()> then) {
+    node->runAction(e2d::seq(e2d::delay(seconds), e2d::call(std::move(then))));
+}

@@ -130,13 +130,13 @@ void LevelScreen::TouchEvent(Button* sender, TouchPhase phase) {
     setParticle(this, convertToNodeSpace(level->parent()->convertToWorldSpace(level->position())), false);
     TapEffect(sender);
     ScrollMainten.x = float(1 - n) * kPage;
-    runAction(seq(delay(1), call([this, n] {
-                      // Home or the back key within the second has left already.
-                      if (leaving_) return;
-                      leaving_ = true;
-                      SubLevel = 0;
-                      if (auto scene = makeScene(firstStation(n))) director().replaceScene(scene, kFade);
-                  })));
+    after(this, 1, [this, n] {
+        // Home or the back key within the second has left already.
+        if (leaving_) return;
+        leaving_ = true;
+        SubLevel = 0;
+        if (auto scene = makeScene(firstStation(n))) director().replaceScene(scene, kFade);
+    });
 }
 
 void LevelScreen::HomeOrMininGame(Button* sender, TouchPhase phase) {

@@ -143,8 +143,7 @@ class IScreen1 : public Station<IScreen1> {
             return;
         }
         if (!reaches(item, kItems[std::size_t(step() - 1)].target)) return;
-        setDragging(false);
-        TouchOff();
+        dragDone();
         PutSound();
         if (step() == kOil) pourOil(item);
         else if (step() == kSalt) shakeSalt(item);
@@ -169,14 +168,14 @@ class IScreen1 : public Station<IScreen1> {
             knob_->setTag(kStoveLit);
             knob_->runAction(rotateTo(0.2f, 0));
             Touch_Method(1.5f);
-            runAction(seq(delay(1.2f), call([this] { callIn(kOil); })));
+            after(this, 1.2f, [this] { callIn(kOil); });
         } else {
             frying_->stopSystem();
             flame_->setVisible(false);
             HintLabelCome(kDoneHint);
             Touch_Method(1.5f);
             knob_->runAction(rotateTo(0.2f, 90));
-            runAction(seq(delay(0.5f), call([this] { viewDone(); })));
+            after(this, 0.5f, [this] { viewDone(); });
         }
         return true;
     }
@@ -201,7 +200,7 @@ class IScreen1 : public Station<IScreen1> {
     void pourBowl(Sprite* bowl) {
         auto k = std::size_t(step() - 1);
         float wait = CommonBowlEffect(bowl, contents_[k], layers_[k], kPourPoint, savedPosition());
-        runAction(seq(delay(wait), call([this] { callIn(step() + 1); })));
+        after(this, wait, [this] { callIn(step() + 1); });
     }
 
     void shakeSalt(Sprite* shaker) {
@@ -253,13 +252,12 @@ class IScreen1 : public Station<IScreen1> {
         layers_[kCapsicumLayer]->setVisible(false);
         layers_[kOnionLayer]->setVisible(false);
         layers_[kRedLayer]->setTexture("I_spoon_vegetable_extra.png");  // the whole mix from now on
-        setDragging(false);
-        TouchOff();
+        dragDone();
         stirs_ = 0;
         starSuccess(pan_, 1);
         stopLoopSound();
         putAway(spatula);
-        runAction(seq(delay(1.2f), call([this] { callIn(kSalt); })));
+        after(this, 1.2f, [this] { callIn(kSalt); });
     }
 
     void mixSecond(Sprite* spatula) {
@@ -287,7 +285,7 @@ class IScreen1 : public Station<IScreen1> {
     // The used item slides away; the next one is called in 1.2 s later.
     void leave(Sprite* item) {
         commonExitWithEffect(item, 1);
-        runAction(seq(delay(1.2f), call([this] { callIn(step() + 1); })));
+        after(this, 1.2f, [this] { callIn(step() + 1); });
     }
 
     void callIn(int next) {

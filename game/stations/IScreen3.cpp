@@ -88,8 +88,7 @@ class IScreen3 : public Station<IScreen3> {
             case kToPlate:
                 follow(bun_);
                 if (!reaches(bun_, kPlateTarget) || bun_->opacity() != kLive) return;
-                setDragging(false);
-                TouchOff();
+                dragDone();
                 land(bun_, cut_[done_]->position(), 10, [this] { deliver(); });
                 break;
         }

@@ -134,8 +134,7 @@ private:
         if (!isDragging() || !it) return;
         follow(it);
         if (!reaches(it, kHotDogTarget)) return;
-        setDragging(false);
-        TouchOff();
+        dragDone();
         if (step() != kYellow) showSetting();
         if (isSauceStep()) pourSauce(it, std::size_t(step() - 1));
         else tipMix(it);
@@ -169,7 +168,7 @@ private:
                              }),
                              delay(0.5f), goHome(), call([this, plate] {
                                  commonExitWithEffect(plate, 2);
-                                 runAction(seq(delay(1.0f), call([this] { offer(kRed, 2); })));
+                                 after(this, 1.0f, [this] { offer(kRed, 2); });
                              })));
     }
 

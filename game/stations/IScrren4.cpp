@@ -119,13 +119,11 @@ class IScrren4 : public Station<IScrren4> {
         follow(held);
         if (!reaches(held, kServingTarget)) return;
         if (step() == kBun) {
-            setDragging(false);
-            TouchOff();
+            dragDone();
             land(
-                bun_, kBunAt, 100, [this] { runAction(seq(delay(1.0f), call([this] { sausageDue(); }))); }, 1.0f);
+                bun_, kBunAt, 100, [this] { after(this, 1.0f, [this] { sausageDue(); }); }, 1.0f);
         } else if (sausage_->opacity() == kLive) {
-            setDragging(false);
-            TouchOff();
+            dragDone();
             land(
                 sausage_, kSausageAt, 100,
                 [this] {

@@ -88,8 +88,7 @@ class JScreen1 : public Station<JScreen1> {
             stir();
             return;
         }
-        setDragging(false);
-        TouchOff();
+        dragDone();
         PutSound();
         switch (step()) {
             case kFlour: pourFlour(item); break;
@@ -158,7 +157,7 @@ class JScreen1 : public Station<JScreen1> {
 
     void pourBeans(Sprite* beansBowl) {
         float wait = CommonBowlEffect(beansBowl, beansOverlay_, beans_, {367, 520}, savedPosition());
-        runAction(seq(delay(wait), call([this] { nextStep(); })));
+        after(this, wait, [this] { nextStep(); });
     }
 
     void pourWater(Sprite* jug) {
@@ -187,16 +186,15 @@ class JScreen1 : public Station<JScreen1> {
             if (stirs_ == stage.stirs) flour_->setTexture(stage.picture);
         if (stirs_ < kStirsToFinish) return;
 
-        setDragging(false);
-        TouchOff();
+        dragDone();
         celebrate();
         stopLoopSound();
         commonExitWithEffect(ingredient_[kStir - 1], 1);
-        runAction(seq(delay(1.2f), call([this] {
-                          viewDone();
-                          HintLabelCome(50);
-                          Touch_Method(1.1f);
-                      })));
+        after(this, 1.2f, [this] {
+            viewDone();
+            HintLabelCome(50);
+            Touch_Method(1.1f);
+        });
     }
 
     // ---- between steps ----------------------------------------------------------------
@@ -213,7 +211,7 @@ class JScreen1 : public Station<JScreen1> {
     }
 
     void nextStepAfter(float seconds) {
-        runAction(seq(delay(seconds), call([this] { nextStep(); })));
+        after(this, seconds, [this] { nextStep(); });
     }
 
     void nextStep() {

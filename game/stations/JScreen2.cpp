@@ -113,18 +113,18 @@ class JScreen2 : public Station<JScreen2> {
             knob_->setTag(kKnobOn);
             knob_->runAction(rotateTo(0.2f, 0));
             Touch_Method(1.5f);
-            runAction(seq(delay(1.2f), call([this] {
-                              setStep(kOil);
-                              HintLabelCome(1);
-                              commonEntryEffect(oilBottle_, 1);
-                          })));
+            after(this, 1.2f, [this] {
+                setStep(kOil);
+                HintLabelCome(1);
+                commonEntryEffect(oilBottle_, 1);
+            });
         } else {
             sizzle_->stopSystem();
             flame_->setVisible(false);
             HintLabelCome(50);
             Touch_Method(1.5f);
             knob_->runAction(rotateTo(0.2f, 90));
-            runAction(seq(delay(0.5f), call([this] { viewDone(); })));
+            after(this, 0.5f, [this] { viewDone(); });
         }
     }
 
@@ -172,7 +172,7 @@ class JScreen2 : public Station<JScreen2> {
                 rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f), call([this] {
                     commonExitWithEffect(oilBottle_, 1);
                     Touch_Method(1.5f);
-                    runAction(seq(delay(1.2f), call([this] { offerBatter(); })));
+                    after(this, 1.2f, [this] { offerBatter(); });
                 })));
     }
 
@@ -249,8 +249,7 @@ class JScreen2 : public Station<JScreen2> {
     }
 
     void deliverTortilla() {
-        setDragging(false);
-        TouchOff();
+        dragDone();
         spatulaLoaded_ = false;
         spatula_->runAction(seq(jumpTo(0.5f, {904, 613}, 100, 1), call([this] {
                                     spatulaTortilla_->runAction(

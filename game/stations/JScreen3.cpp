@@ -39,7 +39,7 @@ class JScreen3 : public Screen<JScreen3, StoveToPlate> {
     void cook() override {
         onStove()->runAction(repeatForever(seq(jumpBy(0.5f, {5, -5}, 10, 1), jumpBy(0.5f, {-5, 5}, 10, 1))));
         browning_->runAction(fadeTo(kCookSeconds, 255));
-        runAction(seq(delay(kCookSeconds), call([this] { readyToServe(1.5f); })));
+        after(this, kCookSeconds, [this] { readyToServe(1.5f); });
     }
 
     void delivered(bool last) override {

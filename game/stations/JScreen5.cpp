@@ -100,8 +100,7 @@ private:
         if (!isDragging() || !it) return;
         follow(it);
         if (!reaches(it, kDropRect)) return;
-        setDragging(false);
-        TouchOff();
+        dragDone();
         if (isSauceStep()) applySauce(it, std::size_t(step() - 1));
         else applyTopping(it, std::size_t(step() - kSpinach));
     }
@@ -135,7 +134,7 @@ private:
     void toppingDone(Sprite* bowl) {
         commonExitWithEffect(bowl, 2);
         if (step() == kSpinach) {
-            runAction(seq(delay(1.0f), call([this] { beginStep(kCarrot); })));
+            after(this, 1.0f, [this] { beginStep(kCarrot); });
             return;
         }
         TouchOn();

@@ -225,11 +225,11 @@ private:
         if (Setting) Setting->runAction(easeBackInOut(moveTo(0.5f, {0, 0})));
         HintLabelCome(2);
         for (Sprite* panel : categoryPanels_) slide(panel, kPanelHidden, 0.5f);
-        categoryPanels_[kVegetable - 1]->runAction(seq(delay(0.5f), call([this] {
-                                                           finish_->setScale(0);
-                                                           setStep(kRed);
-                                                           commonEntryEffect(items_[0], 2);
-                                                       })));
+        after(categoryPanels_[kVegetable - 1], 0.5f, [this] {
+            finish_->setScale(0);
+            setStep(kRed);
+            commonEntryEffect(items_[0], 2);
+        });
     }
 
     Sprite* item() const { return step() == kRed || step() == kYellow ? items_[std::size_t(step() - 1)] : nullptr; }
@@ -254,8 +254,7 @@ private:
         if (!isDragging() || !it) return;
         follow(it);
         if (!reaches(it, kDropRect)) return;
-        setDragging(false);
-        TouchOff();
+        dragDone();
         applySauce(it, std::size_t(step() - 1));
     }
 

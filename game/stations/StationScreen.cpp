@@ -73,11 +73,11 @@ bool StationScreen::init() {
 void StationScreen::usualStart(int firstStep, int firstHint, std::optional<Vec2> handAt,
                                std::function<void()> thenAlso) {
     Touch_Method(1.5f);
-    runAction(seq(delay(1.2f), call([this, firstStep, firstHint, thenAlso] {
-                      setStep(firstStep);
-                      HintLabelCome(firstHint);
-                      if (thenAlso) thenAlso();
-                  })));
+    after(this, 1.2f, [this, firstStep, firstHint, thenAlso] {
+        setStep(firstStep);
+        HintLabelCome(firstHint);
+        if (thenAlso) thenAlso();
+    });
     if (handAt) makeHandIndicator(*handAt);
 }
 

@@ -48,8 +48,7 @@ void StoveToPlate::onTouchMoved() {
     if (!isDragging()) return;
     follow(onStove_);
     if (step() == kToStove && reaches(onStove_, kStoveTarget)) {
-        setDragging(false);
-        TouchOff();
+        dragDone();
         land(onStove_, kOnStoveAt, 100, [this] {
             raw_[chosen_]->setVisible(false);
             onStove_->setVisible(true);
@@ -58,8 +57,7 @@ void StoveToPlate::onTouchMoved() {
             cook();
         }, 1.0f);
     } else if (step() == kToPlate && reaches(onStove_, kPlateTarget) && onStove_->opacity() == kLive) {
-        setDragging(false);
-        TouchOff();
+        dragDone();
         land(onStove_, layout().cookedAt[delivered_], 100, [this] { deliver(); });
     }
 }
