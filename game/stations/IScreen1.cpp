@@ -103,9 +103,7 @@ class IScreen1 : public Station<IScreen1> {
             Size bs = items_[k]->contentSize();
             contents_[k] = createSprite(items_[k], kItems[k].content, {bs.width / 2, bs.height / 2}, 0, 1, 1);
         }
-        saltShower_ = addEmitter(items_[kSalt - 1], "R8_saltPar.plist", {56, 165});
-        saltShower_->setRotation(130);
-        saltShower_->stopSystem();
+        saltShower_ = addSaltShower(items_[kSalt - 1]);
 
         // The hand made last, as in every station; this one starts at once with touches on.
         makeHandIndicator({303, 395});
@@ -204,23 +202,9 @@ class IScreen1 : public Station<IScreen1> {
     }
 
     void shakeSalt(Sprite* shaker) {
-        salt_->runAction(seq(delay(0.5f), fadeTo(1.5f, 255)));
-        auto saltOn = [this] {
-            playSound("SaltSound.mp3");
-            saltShower_->resetSystem();
-        };
-        auto saltOff = [this] {
-            saltShower_->stopSystem();
-            stopAllEffects();
-        };
-        auto shake = seq(moveTo(0.3f, {443, 574}), call(saltOn), moveTo(0.3f, {453, 594}), call(saltOff),
-                         moveTo(0.3f, {433, 554}), call(saltOn));
-        shaker->runAction(seq(spawn(jumpTo(0.5f, {443, 574}, 200, 1), rotateTo(0.5f, -130)), repeat(shake, 2),
-                              call([this, saltOff] {
-                                  saltOff();
-                                  starSuccess(pan_);
-                              }),
-                              rotateTo(0.5f, 0), comeBack(), call([this, shaker] { leave(shaker); })));
+        auto steps = saltShake({443, 574}, saltShower_, salt_, [this] { starSuccess(pan_); });
+        steps.insert(steps.end(), {rotateTo(0.5f, 0), comeBack(), call([this, shaker] { leave(shaker); })});
+        shaker->runAction(seq(std::move(steps)));
     }
 
     // ---- stirring: one counted stir per move that leaves the spatula over the point ---

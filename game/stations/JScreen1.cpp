@@ -57,9 +57,7 @@ class JScreen1 : public Station<JScreen1> {
         Sprite* beansBowl = ingredient_[kBeans - 1];
         Size bs = beansBowl->contentSize();
         beansOverlay_ = createSprite(beansBowl, "beans_bowl1.png", {bs.width / 2, bs.height / 2}, 0, 1, 1);
-        saltShower_ = addEmitter(ingredient_[kSalt - 1], "R8_saltPar.plist", {56, 165});
-        saltShower_->setRotation(130);
-        saltShower_->stopSystem();
+        saltShower_ = addSaltShower(ingredient_[kSalt - 1]);
 
         commonExitEffect(bowl_, 1);
         commonEntryEffect(bowl_, 1);
@@ -136,23 +134,10 @@ class JScreen1 : public Station<JScreen1> {
     }
 
     void shakeSalt(Sprite* shaker) {
-        salt_->runAction(seq(delay(0.5f), fadeTo(1.5f, 255)));
-        auto saltOn = [this] {
-            playSound("SaltSound.mp3");
-            saltShower_->resetSystem();
-        };
-        auto shake = seq(moveTo(0.3f, {463, 554}), call(saltOn), moveTo(0.3f, {473, 574}), call([this] {
-                             saltShower_->stopSystem();
-                             stopAllEffects();
-                         }),
-                         moveTo(0.3f, {453, 534}), call(saltOn));
-        shaker->runAction(seq(spawn(jumpTo(0.5f, {463, 554}, 200, 1), rotateTo(0.5f, -130)), repeat(shake, 2),
-                              call([this, shaker] {
-                                  saltShower_->stopSystem();
-                                  stopAllEffects();
-                                  celebrate();
-                                  giveBack(shaker);
-                              })));
+        shaker->runAction(seq(saltShake({463, 554}, saltShower_, salt_, [this, shaker] {
+            celebrate();
+            giveBack(shaker);
+        })));
     }
 
     void pourBeans(Sprite* beansBowl) {

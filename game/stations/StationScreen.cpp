@@ -230,6 +230,32 @@ ParticleSystem* StationScreen::addEmitter(Node* parent, const std::string& file,
     return ps.get();
 }
 
+ParticleSystem* StationScreen::addSaltShower(Node* shaker) {
+    ParticleSystem* shower = addEmitter(shaker, "R8_saltPar.plist", {56, 165});
+    shower->setRotation(130);
+    shower->stopSystem();
+    return shower;
+}
+
+std::vector<ActionPtr> StationScreen::saltShake(Vec2 over, ParticleSystem* shower, Node* fallen,
+                                                std::function<void()> then) {
+    fallen->runAction(seq(delay(0.5f), fadeTo(1.5f, 255)));
+    auto saltOn = [shower] {
+        playSound("SaltSound.mp3");
+        shower->resetSystem();
+    };
+    auto saltOff = [this, shower] {
+        shower->stopSystem();
+        stopAllEffects();
+    };
+    auto shake = seq(moveTo(0.3f, over), call(saltOn), moveTo(0.3f, over + Vec2(10, 20)), call(saltOff),
+                     moveTo(0.3f, over - Vec2(10, 20)), call(saltOn));
+    return {spawn(jumpTo(0.5f, over, 200, 1), rotateTo(0.5f, -130)), repeat(shake, 2), call([saltOff, then] {
+                saltOff();
+                if (then) then();
+            })};
+}
+
 void StationScreen::starSuccess(Node* on, float globalZ) {
     playSound("particle 1.mp3");
     Size s = on->contentSize();

@@ -125,6 +125,15 @@ protected:
     // The same for a system the station stops and starts again (a shower, a sizzle): it
     // never removes itself, so it lives as long as its parent and may be kept plainly.
     static e2d::ParticleSystem* addEmitter(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
+    // The salt shaker's shower on its spout, made stopped.
+    static e2d::ParticleSystem* addSaltShower(e2d::Node* shaker);
+    // The steps of a salting: the shaker jumps to `over` tipped over and shakes twice, salt
+    // falling from `shower` with "SaltSound.mp3" on the first and last stroke of each
+    // shake, while `fallen` (the salt in the pan or bowl) fades in. They end with the salt
+    // stopped, every effect silent and `then` run; a station adds what the shaker does next.
+    std::vector<e2d::ActionPtr> saltShake(e2d::Vec2 over, e2d::ParticleSystem* shower, e2d::Node* fallen,
+                                          std::function<void()> then);
+
     // The small success burst: "particle 1.mp3" and "starSuccess.plist" at the centre of `on`.
     static void starSuccess(e2d::Node* on, float globalZ = 0);
 
