@@ -180,19 +180,15 @@ class IScreen1 : public Station<IScreen1> {
 
     // ---- what goes into the pan -------------------------------------------------------
     void pourOil(Sprite* bottle) {
-        bottle->runAction(seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this, bottle] {
-                                  playLoop("pour_milk.mp3");
-                                  stream_ = addParticles(bottle, "oil.plist", {58, 249});
-                                  stream_->setRotation(80);
-                                  layers_[kOilLayer]->runAction(scaleTo(2.5f, 1.0f));
-                              }),
-                              delay(2.5f), call([this] {
-                                  stopAllEffects();
-                                  starSuccess(pan_);
-                                  if (ParticleSystem* stream = stream_.get()) stream->stopSystem();
-                                  frying_->resetSystem();
-                              }),
-                              rotateTo(0.1f, 0), comeBack(), call([this, bottle] { leave(bottle); })));
+        auto steps = pour(
+            bottle, kOilPour, layers_[kOilLayer], [this](Weak<ParticleSystem> stream) { stream_ = stream; },
+            [this] {
+                starSuccess(pan_);
+                if (ParticleSystem* stream = stream_.get()) stream->stopSystem();
+                frying_->resetSystem();
+            });
+        steps.insert(steps.end(), {rotateTo(0.1f, 0), comeBack(), call([this, bottle] { leave(bottle); })});
+        bottle->runAction(seq(std::move(steps)));
     }
 
     void pourBowl(Sprite* bowl) {

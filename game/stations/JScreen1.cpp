@@ -13,6 +13,8 @@ enum Step { kFlour = 1, kEgg, kSalt, kBeans, kWater, kStir };
 
 constexpr Vec2 kBowlAt{381, 340};
 constexpr Vec2 kShelfAt{807, 400};
+constexpr Pour kFlourPour{{530, 505}, 0.5f, 200, -80, "add_powder.mp3", "flour.plist", {70, 189}, 3.0f};
+constexpr Pour kWaterPour{{533, 540}, 0.5f, 200, -80, "water.mp3", "water2.plist", {28, 204}, 3.0f};
 
 // Ingredient pictures in step order (ingredient k serves step k).
 constexpr std::array<const char*, 6> kIngredients{"flour_Thumb.png", "egg1.png", "salt.png",
@@ -106,16 +108,10 @@ class JScreen1 : public Station<JScreen1> {
 
     // ---- the five pours ---------------------------------------------------------------
     void pourFlour(Sprite* bag) {
-        bag->runAction(seq(spawn(jumpTo(0.5f, {530, 505}, 200, 1), rotateTo(0.5f, -80)), call([this, bag] {
-                               playLoop("add_powder.mp3");
-                               flour_->runAction(scaleTo(3.0f, 1));
-                               addParticles(bag, "flour.plist", {70, 189})->setRotation(80);
-                           }),
-                           delay(3.0f), call([this, bag] {
-                               stopAllEffects();
-                               celebrate();
-                               giveBack(bag);
-                           })));
+        bag->runAction(seq(pour(bag, kFlourPour, flour_, {}, [this, bag] {
+            celebrate();
+            giveBack(bag);
+        })));
     }
 
     void crackEgg(Sprite* egg) {
@@ -146,18 +142,13 @@ class JScreen1 : public Station<JScreen1> {
     }
 
     void pourWater(Sprite* jug) {
-        jug->runAction(seq(spawn(jumpTo(0.5f, {533, 540}, 200, 1), rotateTo(0.5f, -80)), call([this, jug] {
-                               playLoop("water.mp3");
-                               jug->setTexture("water_jug3.png");
-                               water_->runAction(scaleTo(3.0f, 1));
-                               addParticles(jug, "water2.plist", {28, 204})->setRotation(80);
-                           }),
-                           delay(3.0f), call([this, jug] {
-                               stopAllEffects();
-                               celebrate();
-                               jug->setTexture("water_jug2.png");
-                               giveBack(jug);
-                           })));
+        jug->runAction(seq(pour(
+            jug, kWaterPour, water_, [jug](Weak<ParticleSystem>) { jug->setTexture("water_jug3.png"); },
+            [this, jug] {
+                celebrate();
+                jug->setTexture("water_jug2.png");
+                giveBack(jug);
+            })));
     }
 
     // ---- stirring ---------------------------------------------------------------------

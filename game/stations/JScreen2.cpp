@@ -154,26 +154,21 @@ class JScreen2 : public Station<JScreen2> {
     }
 
     void pourOil() {
-        setDragging(false);
+        dragDone();
         PutSound();
-        TouchOff();
-        oilBottle_->runAction(
-            seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this] {
-                    playLoop("pour_milk.mp3");
-                    oilStream_ = addParticles(oilBottle_, "oil.plist", {58, 249});
-                    oilStream_->setRotation(80);
-                    panOil_->runAction(scaleTo(2.5f, 1));
-                }),
-                delay(2.5f), call([this] {
-                    stopAllEffects();
-                    if (ParticleSystem* stream = oilStream_.get()) stream->stopSystem();
-                    sizzle_->resetSystem();
-                }),
-                rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f), call([this] {
-                    commonExitWithEffect(oilBottle_, 1);
-                    Touch_Method(1.5f);
-                    after(this, 1.2f, [this] { offerBatter(); });
-                })));
+        auto steps = pour(
+            oilBottle_, kOilPour, panOil_, [this](Weak<ParticleSystem> stream) { oilStream_ = stream; },
+            [this] {
+                if (ParticleSystem* stream = oilStream_.get()) stream->stopSystem();
+                sizzle_->resetSystem();
+            });
+        steps.insert(steps.end(),
+                     {rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f), call([this] {
+                          commonExitWithEffect(oilBottle_, 1);
+                          Touch_Method(1.5f);
+                          after(this, 1.2f, [this] { offerBatter(); });
+                      })});
+        oilBottle_->runAction(seq(std::move(steps)));
     }
 
     void offerBatter() {

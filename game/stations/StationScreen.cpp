@@ -230,6 +230,23 @@ ParticleSystem* StationScreen::addEmitter(Node* parent, const std::string& file,
     return ps.get();
 }
 
+std::vector<ActionPtr> StationScreen::pour(Sprite* item, const Pour& p, Node* fill,
+                                           std::function<void(Weak<ParticleSystem>)> started,
+                                           std::function<void()> ended) {
+    return {spawn(jumpTo(p.seconds, p.at, p.height, 1), rotateTo(p.seconds, p.tilt)),
+            call([this, item, p, fill, started] {
+                playLoop(p.sound);
+                Weak<ParticleSystem> stream = addParticles(item, p.particles, p.nozzle);
+                stream->setRotation(80);
+                fill->runAction(scaleTo(p.pourFor, 1));
+                if (started) started(stream);
+            }),
+            delay(p.pourFor), call([this, ended] {
+                stopAllEffects();
+                if (ended) ended();
+            })};
+}
+
 ParticleSystem* StationScreen::addSaltShower(Node* shaker) {
     ParticleSystem* shower = addEmitter(shaker, "R8_saltPar.plist", {56, 165});
     shower->setRotation(130);

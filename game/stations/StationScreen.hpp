@@ -15,6 +15,20 @@
 #include "screens/SceneRegistry.hpp"
 #include "screens/Screen.hpp"
 
+// How a bottle, bag or jug pours: it jumps `height` high to `at` in `seconds`, turning to
+// `tilt` degrees; its stream of `particles` leaves `nozzle` (on the item) with `sound`
+// looping, for `pourFor` seconds.
+struct Pour {
+    e2d::Vec2 at;
+    float seconds, height, tilt;
+    const char* sound;
+    const char* particles;
+    e2d::Vec2 nozzle;
+    float pourFor;
+};
+// The oil bottle over the pan, the same on both frying stations.
+inline constexpr Pour kOilPour{{446, 506}, 1.0f, 100, -70, "pour_milk.mp3", "oil.plist", {58, 249}, 2.5f};
+
 class StationScreen : public e2d::Layer {
 public:
     using HintTable = std::map<int, std::string>;
@@ -125,6 +139,13 @@ protected:
     // The same for a system the station stops and starts again (a shower, a sizzle): it
     // never removes itself, so it lives as long as its parent and may be kept plainly.
     static e2d::ParticleSystem* addEmitter(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
+    // The steps of a pour: the item goes over and tips, its stream and sound start (the
+    // stream goes to `started`) and `fill` grows to full size while it pours; then every
+    // effect stops and `ended` runs. A station adds what the item does next.
+    std::vector<e2d::ActionPtr> pour(e2d::Sprite* item, const Pour& p, e2d::Node* fill,
+                                     std::function<void(e2d::Weak<e2d::ParticleSystem>)> started,
+                                     std::function<void()> ended);
+
     // The salt shaker's shower on its spout, made stopped.
     static e2d::ParticleSystem* addSaltShower(e2d::Node* shaker);
     // The steps of a salting: the shaker jumps to `over` tipped over and shakes twice, salt
