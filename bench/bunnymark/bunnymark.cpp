@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
     for (int frame = 1;; ++frame) {
         if (!surface->pumpEvents()) break;
         step();
-        director.mainLoop(kDt);
+        director.runFrame(kDt);
         if (frame == 1 && !args.shot.empty()) {
             const auto px = renderer->readPixels();
             if (!hdk::egl::writePng(args.shot, kW, kH, px.data(), error))

@@ -170,7 +170,7 @@ public:
             overlay_.update(dt);
             platform_->reap();
             clock_ += dt;
-            d.mainLoop(dt);
+            d.runFrame(dt);
             SDL_GL_SwapWindow(window_);
         }
         return 0;

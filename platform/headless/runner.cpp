@@ -147,7 +147,7 @@ private:
         ++frames_;  // events of this frame carry its end time
         e2d::Director& d = e2d::director();
         d.setFrameDrawing(draw);
-        d.mainLoop(kFrame);
+        d.runFrame(kFrame);
         if (draw) drawn_ = true;
     }
     // `last` marks the command's final frame.

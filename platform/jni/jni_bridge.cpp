@@ -95,7 +95,7 @@ void JNICALL nativeStop(JNIEnv*, jclass) {
 
 void JNICALL nativeAdvanceFrames(JNIEnv*, jclass, jint n) {
     if (!haveEngine("GameLib.advanceFrames")) return;
-    for (jint i = 0; i < n && !e2d::director().hasEnded(); ++i) e2d::director().mainLoop(kFrame);
+    for (jint i = 0; i < n && !e2d::director().hasEnded(); ++i) e2d::director().runFrame(kFrame);
 }
 
 void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jint pointerId, jfloat x, jfloat y) {

@@ -125,7 +125,7 @@ TEST(DirectorLifetime, EachStartIsFresh) {
     Director::start(std::move(s));
     director().pause();
     director().runWithScene(Scene::create());
-    director().mainLoop(1.0 / 60);
+    director().runFrame(1.0 / 60);
     Weak<Scene> first(director().runningScene());
     Director::start(Services{});
     EXPECT_FALSE(first);  // the old director released its scene

@@ -118,10 +118,10 @@ TEST_F(Pictures, PicturesAreDecodedWhenNeededOrOnePerFrameAhead) {
     EXPECT_EQ(b->size(), Size(1, 1));
     EXPECT_FALSE(a->isDecoded());
     EXPECT_EQ(c->pixels().size(), 4u);  // needed now: decoded now
-    director().mainLoop(1.0 / 60);
+    director().runFrame(1.0 / 60);
     EXPECT_TRUE(a->isDecoded());
     EXPECT_FALSE(b->isDecoded());
-    director().mainLoop(1.0 / 60);
+    director().runFrame(1.0 / 60);
     EXPECT_TRUE(b->isDecoded());
 }
 

@@ -31,7 +31,7 @@ TEST(NoRenderer, RenderTexturesAndBarsRunSilently) {
         rt->begin(frame % 2 ? std::nullopt : std::optional(e2d::Color4F{0, 1, 0, 1}));
         rt->drawNode(*bite);
         rt->end();
-        d.mainLoop(1.0 / 60);
+        d.runFrame(1.0 / 60);
     }
     EXPECT_TRUE(events.events.empty()) << events.events.size() << " events, first: " << events.events.front().ev;
     EXPECT_EQ(rt->contentSize(), e2d::Size(64, 32));

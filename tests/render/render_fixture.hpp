@@ -83,7 +83,7 @@ protected:
 
     // Runs one frame of the director and reads the window back.
     void frame() {
-        e2d::director().mainLoop(1.0 / 60);
+        e2d::director().runFrame(1.0 / 60);
         pixels_ = renderer_->readPixels();
     }
 

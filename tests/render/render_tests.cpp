@@ -372,7 +372,7 @@ TEST_F(SpritePixels, FadeGoesThroughBlackAtItsMidpoint) {
     int done = 0;
     for (const Step& st : steps) {
         e2d::director().setFrameDrawing(false);
-        for (; done < st.frames - 1; ++done) e2d::director().mainLoop(1.0 / 60);
+        for (; done < st.frames - 1; ++done) e2d::director().runFrame(1.0 / 60);
         e2d::director().setFrameDrawing(true);
         frame();
         ++done;

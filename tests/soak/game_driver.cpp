@@ -67,7 +67,7 @@ double GameDriver::frame() {
         return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
     };
     const double start = cpu();
-    e2d::director().mainLoop(kFrame);
+    e2d::director().runFrame(kFrame);
     return cpu() - start;
 }
 

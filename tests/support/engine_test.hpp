@@ -51,7 +51,7 @@ protected:
         e2d::director().runWithScene(scene);
     }
     static void frames(int n) {
-        for (int i = 0; i < n; ++i) e2d::director().mainLoop(1.0 / 60);
+        for (int i = 0; i < n; ++i) e2d::director().runFrame(1.0 / 60);
     }
     static void seconds(double s) { frames(int(std::lround(s * 60))); }
     // Design point -> the view pixel the platform would report.

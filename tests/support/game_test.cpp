@@ -83,7 +83,7 @@ Layer* GameTest::runEmptyScene() {
 
 void GameTest::wait(double seconds) {
     const int frames = int(seconds * 60 + 0.5);
-    for (int i = 0; i < frames; ++i) director().mainLoop(kFrame);
+    for (int i = 0; i < frames; ++i) director().runFrame(kFrame);
 }
 
 void GameTest::down(Vec2 p, int finger) { director().events().touchBegan(finger, toView(p)); }

@@ -77,7 +77,7 @@ void WidgetTest::useGl() {
 }
 
 void WidgetTest::frames(int n) {
-    for (int i = 0; i < n; ++i) e2d::director().mainLoop(kDt);
+    for (int i = 0; i < n; ++i) e2d::director().runFrame(kDt);
     if (renderer_) pixels_ = renderer_->readPixels();
 }
 

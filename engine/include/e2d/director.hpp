@@ -115,7 +115,7 @@ public:
 
     // One frame: pending scene change, scheduler (timers, actions, updates) with dt unless
     // paused, transition progress, then drawing when a renderer is attached.
-    void mainLoop(double dt);
+    void runFrame(double dt);
     // Simulated seconds since start: the sum of every frame's dt, paused frames included.
     double time() const { return time_; }
     std::uint64_t frames() const { return frames_; }
@@ -140,7 +140,7 @@ public:
     // without EGL: then nothing is drawn and everything else runs the same).
     void setRenderer(Renderer* r) { renderer_ = r; }
     Renderer* renderer() const { return renderer_; }
-    // Whether mainLoop draws the frame (default on). Off, the renderer stays attached for
+    // Whether runFrame draws the frame (default on). Off, the renderer stays attached for
     // render textures, which draw at once; a headless run only draws the frames it shows.
     void setFrameDrawing(bool on) { frameDrawing_ = on; }
     // Draws the running scene (or the fade) as it stands, without running a frame: for

@@ -191,7 +191,7 @@ void Director::end() {
     traceEvent("engine", nlohmann::json{{"what", "end"}});
 }
 
-void Director::mainLoop(double dt) {
+void Director::runFrame(double dt) {
     if (ended_) return;
     ++frames_;
     time_ += dt;
