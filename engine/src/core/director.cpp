@@ -89,7 +89,7 @@ std::unique_ptr<View> Director::makeDefaultView() {
 
 Size Director::winSize() const { return view_ ? view_->designResolution() : Size(); }
 
-Vec2 Director::convertToGL(Vec2 viewPixel) const {
+Vec2 Director::viewToDesign(Vec2 viewPixel) const {
     if (view_) return view_->toDesign(viewPixel);
     return Vec2(viewPixel.x, winSize().height - viewPixel.y);
 }
