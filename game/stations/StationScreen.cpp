@@ -280,7 +280,7 @@ void StationScreen::starSuccess(Node* on, float globalZ) {
 }
 
 RenderTexture* StationScreen::takeSnapshot(Node* subject) {
-    Size win = director().winSize();
+    Size win = director().designSize();
     auto rt = RenderTexture::create(int(win.width), int(win.height));
     rt->setPosition(win.width / 2, win.height / 2);
     addChild(rt, 20);

@@ -125,7 +125,7 @@ bool DesktopOverlay::click(Vec2 at) {
 void DesktopOverlay::draw(e2d::Renderer& r) {
     if (items_.empty()) return;
     const Item& item = items_.front();
-    const e2d::Size design = e2d::director().winSize();
+    const e2d::Size design = e2d::director().designSize();
     const Rect screen(0, 0, design.width, design.height);
     if (item.kind == Item::Alert) {
         solid(r, screen, {0, 0, 0, 140});

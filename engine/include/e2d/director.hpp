@@ -78,7 +78,7 @@ public:
     void setView(std::unique_ptr<View> v) { view_ = std::move(v); }
     // Null when the host gave no way to make one.
     std::unique_ptr<View> makeDefaultView();
-    Size winSize() const;                    // the view's design resolution; zero before there is a view
+    Size designSize() const;                  // the view's design resolution; zero before there is a view
     Vec2 viewToDesign(Vec2 viewPixel) const;  // view pixel -> design point
     // The frame interval the game asks for. A host on simulated time always steps 1/60 s;
     // a host on real time paces its frames by this.

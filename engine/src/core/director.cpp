@@ -87,11 +87,11 @@ std::unique_ptr<View> Director::makeDefaultView() {
     return services_.makeDefaultView ? services_.makeDefaultView() : nullptr;
 }
 
-Size Director::winSize() const { return view_ ? view_->designResolution() : Size(); }
+Size Director::designSize() const { return view_ ? view_->designResolution() : Size(); }
 
 Vec2 Director::viewToDesign(Vec2 viewPixel) const {
     if (view_) return view_->toDesign(viewPixel);
-    return Vec2(viewPixel.x, winSize().height - viewPixel.y);
+    return Vec2(viewPixel.x, designSize().height - viewPixel.y);
 }
 
 // ---- scenes ------------------------------------------------------------------------------
@@ -231,7 +231,7 @@ void Director::drawFrame() {
     }
     if (black > 0) {
         const std::uint8_t a = std::uint8_t(std::clamp(black, 0.0f, 1.0f) * 255.0f + 0.5f);
-        const Size s = winSize();
+        const Size s = designSize();
         Quad q;
         const float xs[4] = {0, s.width, 0, s.width}, ys[4] = {0, 0, s.height, s.height};
         for (int i = 0; i < 4; ++i) {

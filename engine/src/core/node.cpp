@@ -364,7 +364,7 @@ void Node::dump(nlohmann::json& out) const {
 // ---- Layer and Scene ---------------------------------------------------------------------
 
 namespace {
-Size designSize() { return Director::exists() ? Director::get().winSize() : Size(); }
+Size designSize() { return Director::exists() ? Director::get().designSize() : Size(); }
 }  // namespace
 
 Ptr<Layer> Layer::create() { return Ptr<Layer>(new Layer); }
