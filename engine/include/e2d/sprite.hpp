@@ -13,11 +13,19 @@
 
 namespace e2d {
 
-// GL blend factors (values of the GL enums, so they pass straight through).
+// The factors of the usual blend equation (result = source x src + destination x dst);
+// each renderer maps them onto its own API.
 enum class BlendFactor : std::uint32_t {
-    Zero = 0, One = 1,
-    SrcColor = 0x0300, OneMinusSrcColor = 0x0301, SrcAlpha = 0x0302, OneMinusSrcAlpha = 0x0303,
-    DstAlpha = 0x0304, OneMinusDstAlpha = 0x0305, DstColor = 0x0306, OneMinusDstColor = 0x0307,
+    Zero,
+    One,
+    SrcColor,
+    OneMinusSrcColor,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    DstAlpha,
+    OneMinusDstAlpha,
+    DstColor,
+    OneMinusDstColor,
 };
 struct BlendFunc {
     BlendFactor src = BlendFactor::One;  // premultiplied alpha

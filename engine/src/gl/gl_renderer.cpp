@@ -68,6 +68,22 @@ struct GpuTexture final : GpuData {
     }
 };
 
+GLenum glFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DstColor: return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
 GLuint compile(GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
     glShaderSource(s, 1, &src, nullptr);
@@ -347,7 +363,8 @@ private:
             glUniform4fv(p->proj, 1, proj);
         }
         currentProgram_ = &textured_;
-        BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
+        BlendFunc blend;
+        bool blendSet = false;  // none set yet in this pass
         std::uint32_t clip = ~0u;
         boundTexture_ = ~0u;
 
@@ -365,9 +382,10 @@ private:
                 clip = head.clip;
                 applyClip(t, clip);
             }
-            if (!(head.blend == blend)) {
+            if (!blendSet || !(head.blend == blend)) {
                 blend = head.blend;
-                glBlendFunc(GLenum(blend.src), GLenum(blend.dst));
+                blendSet = true;
+                glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
             }
             useProgramFor(head.texture);
             drawRange(head.first - base, count);
