@@ -49,11 +49,11 @@ void BM_ActionFrame(benchmark::State& state) {
                                        rotateBy(0.25f, -90), jumpBy(0.5f, {0, 0}, 20, 2),
                                        easeInOut(scaleTo(0.3f, 1.2f), 2), scaleTo(0.2f, 1))));
     }
-    for (int i = 0; i < 120; ++i) director().mainLoop(1.0 / 60);  // reach the working size
+    for (int i = 0; i < 120; ++i) director().runFrame(1.0 / 60);  // reach the working size
     const std::size_t before = allocations;
     std::size_t frames = 0;
     for (auto _ : state) {
-        director().mainLoop(1.0 / 60);
+        director().runFrame(1.0 / 60);
         ++frames;
     }
     state.counters["allocs/frame"] = double(allocations - before) / double(frames);

@@ -2,9 +2,14 @@
 // saved: the settings keys the game keeps are written where they are used).
 #pragma once
 
+#include <string>
+
 #include <e2d/base.hpp>
 
 class SettingPenal;
+
+// The space every screen is laid out in, in points: a landscape phone screen.
+inline constexpr e2d::Size kDesignSize{1136, 640};
 
 extern int WhichLevel;               // level being played, 1..3; 6 until one is chosen
 extern int SubLevel;                 // station index within the level
@@ -13,6 +18,9 @@ extern int FistLoad;                 // next loading screen leads to: 1 title, 0
 extern SettingPenal* Setting;        // menu panel of the station on screen (not owning)
 extern e2d::Vec2 ScrollMainten;      // saved scroll position of the level selection
 extern bool isPopupTap;              // last exit dialog answered with the positive button
+
+// The settings key of a level's rewarded-video state: "VedioAd1" for level 1.
+std::string videoAdKey(int level);
 
 // The host class paths (`AppActivityClassName`, ...) are app settings: app/AppConfig.hpp.
 

@@ -1,5 +1,7 @@
 #include "common/Helpers.hpp"
 
+#include <cstdio>
+
 using namespace e2d;
 
 namespace {
@@ -26,7 +28,7 @@ Label* createLable(Node* parent, const std::string& text, Vec2 position) {
     label->setDimensions(900, 59);
     label->setOverflow(Overflow::Shrink);
     label->setTextColor({255, 255, 255, 255});
-    label->enableShadow({0, 0, 0, 255}, Size(2, -2), 0);
+    label->enableShadow({0, 0, 0, 255}, Size(2, -2));
     // Placed before it joins the screen, so its trace event names where it is made.
     label->setPosition(position);
     parent->addChild(label, 2);
@@ -111,4 +113,14 @@ void setParticle(Node* parent, Vec2 position, bool flag) {
         ParticleSystem::create(flag ? "PhaseCompleteParticle.plist" : "New_Event_Complete.plist");
     parent->addChild(particles, 1000);
     particles->setPosition(position);
+}
+
+std::string numbered(const char* pattern, int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
+}
+
+void after(e2d::Node* node, float seconds, std::function<void()> then) {
+    node->runAction(e2d::seq(e2d::delay(seconds), e2d::call(std::move(then))));
 }

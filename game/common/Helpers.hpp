@@ -2,6 +2,7 @@
 // particle celebrations. Each call creates engine objects owned by the scene graph.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <e2d/e2d.hpp>
@@ -19,3 +20,10 @@ void playSound(const std::string& file);
 void JallyEffect(e2d::Node* node);
 void TapEffect(e2d::Node* node);
 void setParticle(e2d::Node* parent, e2d::Vec2 position, bool flag);
+
+// Runs `then` after `seconds`, as an action of `node`: it goes with the node, and stopping
+// the node's actions cancels it.
+void after(e2d::Node* node, float seconds, std::function<void()> then);
+
+// A picture name of a numbered series: numbered("LV_%d.png", 2) is "LV_2.png".
+std::string numbered(const char* pattern, int n);

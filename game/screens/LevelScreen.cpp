@@ -1,7 +1,5 @@
 #include "screens/LevelScreen.hpp"
 
-#include <cstdio>
-
 #include "app/CommonClass.hpp"
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
@@ -15,22 +13,15 @@ HDK_REGISTER_SCENE(LevelScreen);
 namespace {
 
 constexpr float kFade = 1;
-constexpr float kPage = 1136;  // one level per screen-wide page of the strip
-constexpr Size kView{1136, 640};
-constexpr Size kStrip{kPage * LevelScreen::kLevels, 640};
+constexpr float kPage = kDesignSize.width;  // one level per screen-wide page of the strip
+constexpr Size kView = kDesignSize;
+constexpr Size kStrip{kPage * LevelScreen::kLevels, kDesignSize.height};
 constexpr const char* kBackground = "LV_BG.png";
 constexpr const char* kHome = "home.png";
 constexpr const char* kBadge = "VideoAdBtn.png";
 constexpr const char* kFirstStations[LevelScreen::kLevels] = {"JScreen1", "IScreen1", "IScreen3"};
 
-std::string numbered(const char* pattern, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
-
 std::string levelPicture(int n) { return numbered("LV_%d.png", n); }
-std::string videoKey(int n) { return numbered("VedioAd%d", n); }
 
 }  // namespace
 
@@ -118,7 +109,7 @@ void LevelScreen::demonstrateScrolling() {
 void LevelScreen::update(float) {
     SettingsStore& settings = director().settings();
     for (int n = 1; n <= kLevels; ++n) {
-        if (settings.getInt(videoKey(n)) == 1) badges_[n - 1]->setVisible(false);
+        if (settings.getInt(videoAdKey(n)) == 1) badges_[n - 1]->setVisible(false);
     }
 }
 
@@ -139,13 +130,13 @@ void LevelScreen::TouchEvent(Button* sender, TouchPhase phase) {
     setParticle(this, convertToNodeSpace(level->parent()->convertToWorldSpace(level->position())), false);
     TapEffect(sender);
     ScrollMainten.x = float(1 - n) * kPage;
-    runAction(seq(delay(1), call([this, n] {
-                      // Home or the back key within the second has left already.
-                      if (leaving_) return;
-                      leaving_ = true;
-                      SubLevel = 0;
-                      if (auto scene = makeScene(firstStation(n))) director().replaceScene(scene, kFade);
-                  })));
+    after(this, 1, [this, n] {
+        // Home or the back key within the second has left already.
+        if (leaving_) return;
+        leaving_ = true;
+        SubLevel = 0;
+        if (auto scene = makeScene(firstStation(n))) director().replaceScene(scene, kFade);
+    });
 }
 
 void LevelScreen::HomeOrMininGame(Button* sender, TouchPhase phase) {

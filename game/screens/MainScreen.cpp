@@ -176,10 +176,10 @@ void MainScreen::onTouchBegan() {
         // Nothing more on this screen: the loading screen switches input back on.
         director().events().setEnabled(false);
         setParticle(this, play_->position(), false);
-        runAction(seq(delay(1), call([] {
-                          FistLoad = 0;
-                          director().replaceScene(LoadingScreen::createScene(), 1);
-                      })));
+        after(this, 1, [] {
+            FistLoad = 0;
+            director().replaceScene(LoadingScreen::createScene(), 1);
+        });
     } else if (sound_->boundingBox().contains(touchPoint_)) {
         TapSound();
         TapEffect(sound_);

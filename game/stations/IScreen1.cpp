@@ -65,10 +65,6 @@ constexpr int kSecondStirs = 150;
 }  // namespace
 
 class IScreen1 : public Station<IScreen1> {
-public:
-    const char* className() const override { return "IScreen1"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{0, "Turn On The Stove"}, {1, "Add Oil"},      {2, "Add Red Capiscum"},
                                      {3, "Add Onion"},         {4, "Add Capsicum"}, {5, "Mix It Well"},
@@ -107,9 +103,7 @@ private:
             Size bs = items_[k]->contentSize();
             contents_[k] = createSprite(items_[k], kItems[k].content, {bs.width / 2, bs.height / 2}, 0, 1, 1);
         }
-        saltShower_ = addEmitter(items_[kSalt - 1], "R8_saltPar.plist", {56, 165});
-        saltShower_->setRotation(130);
-        saltShower_->stopSystem();
+        saltShower_ = addSaltShower(items_[kSalt - 1]);
 
         // The hand made last, as in every station; this one starts at once with touches on.
         makeHandIndicator({303, 395});
@@ -147,8 +141,7 @@ private:
             return;
         }
         if (!reaches(item, kItems[std::size_t(step() - 1)].target)) return;
-        setDragging(false);
-        TouchOff();
+        dragDone();
         PutSound();
         if (step() == kOil) pourOil(item);
         else if (step() == kSalt) shakeSalt(item);
@@ -173,59 +166,41 @@ private:
             knob_->setTag(kStoveLit);
             knob_->runAction(rotateTo(0.2f, 0));
             Touch_Method(1.5f);
-            runAction(seq(delay(1.2f), call([this] { callIn(kOil); })));
+            after(this, 1.2f, [this] { callIn(kOil); });
         } else {
             frying_->stopSystem();
             flame_->setVisible(false);
             HintLabelCome(kDoneHint);
             Touch_Method(1.5f);
             knob_->runAction(rotateTo(0.2f, 90));
-            runAction(seq(delay(0.5f), call([this] { viewDone(); })));
+            after(this, 0.5f, [this] { viewDone(); });
         }
         return true;
     }
 
     // ---- what goes into the pan -------------------------------------------------------
     void pourOil(Sprite* bottle) {
-        bottle->runAction(seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this, bottle] {
-                                  playLoop("pour_milk.mp3");
-                                  stream_ = addParticles(bottle, "oil.plist", {58, 249});
-                                  stream_->setRotation(80);
-                                  layers_[kOilLayer]->runAction(scaleTo(2.5f, 1.0f));
-                              }),
-                              delay(2.5f), call([this] {
-                                  stopAllEffects();
-                                  starSuccess(pan_);
-                                  if (ParticleSystem* stream = stream_.get()) stream->stopSystem();
-                                  frying_->resetSystem();
-                              }),
-                              rotateTo(0.1f, 0), comeBack(), call([this, bottle] { leave(bottle); })));
+        auto steps = pour(
+            bottle, kOilPour, layers_[kOilLayer], [this](Weak<ParticleSystem> stream) { stream_ = stream; },
+            [this] {
+                starSuccess(pan_);
+                if (ParticleSystem* stream = stream_.get()) stream->stopSystem();
+                frying_->resetSystem();
+            });
+        steps.insert(steps.end(), {rotateTo(0.1f, 0), comeBack(), call([this, bottle] { leave(bottle); })});
+        bottle->runAction(seq(std::move(steps)));
     }
 
     void pourBowl(Sprite* bowl) {
         auto k = std::size_t(step() - 1);
         float wait = CommonBowlEffect(bowl, contents_[k], layers_[k], kPourPoint, savedPosition());
-        runAction(seq(delay(wait), call([this] { callIn(step() + 1); })));
+        after(this, wait, [this] { callIn(step() + 1); });
     }
 
     void shakeSalt(Sprite* shaker) {
-        salt_->runAction(seq(delay(0.5f), fadeTo(1.5f, 255)));
-        auto saltOn = [this] {
-            playSound("SaltSound.mp3");
-            saltShower_->resetSystem();
-        };
-        auto saltOff = [this] {
-            saltShower_->stopSystem();
-            stopAllEffects();
-        };
-        auto shake = seq(moveTo(0.3f, {443, 574}), call(saltOn), moveTo(0.3f, {453, 594}), call(saltOff),
-                         moveTo(0.3f, {433, 554}), call(saltOn));
-        shaker->runAction(seq(spawn(jumpTo(0.5f, {443, 574}, 200, 1), rotateTo(0.5f, -130)), repeat(shake, 2),
-                              call([this, saltOff] {
-                                  saltOff();
-                                  starSuccess(pan_);
-                              }),
-                              rotateTo(0.5f, 0), comeBack(), call([this, shaker] { leave(shaker); })));
+        auto steps = saltShake({443, 574}, saltShower_, salt_, [this] { starSuccess(pan_); });
+        steps.insert(steps.end(), {rotateTo(0.5f, 0), comeBack(), call([this, shaker] { leave(shaker); })});
+        shaker->runAction(seq(std::move(steps)));
     }
 
     // ---- stirring: one counted stir per move that leaves the spatula over the point ---
@@ -257,13 +232,12 @@ private:
         layers_[kCapsicumLayer]->setVisible(false);
         layers_[kOnionLayer]->setVisible(false);
         layers_[kRedLayer]->setTexture("I_spoon_vegetable_extra.png");  // the whole mix from now on
-        setDragging(false);
-        TouchOff();
+        dragDone();
         stirs_ = 0;
         starSuccess(pan_, 1);
         stopLoopSound();
         putAway(spatula);
-        runAction(seq(delay(1.2f), call([this] { callIn(kSalt); })));
+        after(this, 1.2f, [this] { callIn(kSalt); });
     }
 
     void mixSecond(Sprite* spatula) {
@@ -291,7 +265,7 @@ private:
     // The used item slides away; the next one is called in 1.2 s later.
     void leave(Sprite* item) {
         commonExitWithEffect(item, 1);
-        runAction(seq(delay(1.2f), call([this] { callIn(step() + 1); })));
+        after(this, 1.2f, [this] { callIn(step() + 1); });
     }
 
     void callIn(int next) {

@@ -31,10 +31,6 @@ constexpr std::uint8_t kFinished = 250;
 }  // namespace
 
 class IScreen3 : public Station<IScreen3> {
-public:
-    const char* className() const override { return "IScreen3"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{kClothHint, "Put Bun On Table"},
                                      {kKnifeHint, "Used Knife To Bun Cuting"},
@@ -92,8 +88,7 @@ private:
             case kToPlate:
                 follow(bun_);
                 if (!reaches(bun_, kPlateTarget) || bun_->opacity() != kLive) return;
-                setDragging(false);
-                TouchOff();
+                dragDone();
                 land(bun_, cut_[done_]->position(), 10, [this] { deliver(); });
                 break;
         }

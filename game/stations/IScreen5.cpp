@@ -72,8 +72,6 @@ const std::array<Sauce, 2>& sauces() {
 
 class IScreen5 : public Station<IScreen5> {
 public:
-    const char* className() const override { return "IScreen5"; }
-
     // Starts the eating: the finished hot dog becomes a snapshot that bites cut into.
     void visitWork() {
         eatMode_ = true;
@@ -136,8 +134,7 @@ private:
         if (!isDragging() || !it) return;
         follow(it);
         if (!reaches(it, kHotDogTarget)) return;
-        setDragging(false);
-        TouchOff();
+        dragDone();
         if (step() != kYellow) showSetting();
         if (isSauceStep()) pourSauce(it, std::size_t(step() - 1));
         else tipMix(it);
@@ -171,7 +168,7 @@ private:
                              }),
                              delay(0.5f), goHome(), call([this, plate] {
                                  commonExitWithEffect(plate, 2);
-                                 runAction(seq(delay(1.0f), call([this] { offer(kRed, 2); })));
+                                 after(this, 1.0f, [this] { offer(kRed, 2); });
                              })));
     }
 

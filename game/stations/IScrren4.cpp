@@ -41,10 +41,6 @@ constexpr std::array<Part, 3> kMiniature{
 }  // namespace
 
 class IScrren4 : public Station<IScrren4> {
-public:
-    const char* className() const override { return "IScrren4"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Put Bun In Plate"}, {2, "Put Sausage In Bun"}};
         return table;
@@ -76,6 +72,7 @@ private:
             plate->setPosition(kSmallPlatesAt[i]);
             small_[i] = plate;
         }
+        setRules();
         usualStart(kBun, 1, kHandAt);
     }
 
@@ -90,15 +87,26 @@ private:
     const std::array<Sprite*, 3>& thumbs() const { return step() == kBun ? buns_ : sausages_; }
     Sprite* dragged() const { return step() == kBun ? bun_ : sausage_; }
 
-    void onTouchBegan() override {
-        if (step() != kBun && step() != kSausage) return;
+    // Both steps take a thumbnail's piece to the serving plate; the sausage goes only
+    // while one may still go in.
+    void setRules() {
+        setStepRules({
+            {kBun, {[this] { return takeThumb(); }, kServingTarget, [this] { layBun(); }, [this] { putBack(); }}},
+            {kSausage,
+             {[this] { return takeThumb(); }, kServingTarget, [this] { laySausage(); }, [this] { putBack(); },
+              [this] { return sausage_->opacity() == kLive; }}},
+        });
+    }
+
+    Node* takeThumb() {
         const auto& from = thumbs();
         for (std::size_t i = 0; i < from.size(); ++i) {
             Sprite* thumb = from[i];
             if (!thumb->isVisible() || !thumb->boundingBox().contains(touchIn(thumb->parent()))) continue;
             pick(i);
-            return;
+            return dragged();
         }
+        return nullptr;
     }
 
     void pick(std::size_t i) {
@@ -117,37 +125,25 @@ private:
         follow(held);
     }
 
-    void onTouchMoved() override {
-        if (!isDragging()) return;
-        Sprite* held = dragged();
-        follow(held);
-        if (!reaches(held, kServingTarget)) return;
-        if (step() == kBun) {
-            setDragging(false);
-            TouchOff();
-            land(
-                bun_, kBunAt, 100, [this] { runAction(seq(delay(1.0f), call([this] { sausageDue(); }))); }, 1.0f);
-        } else if (sausage_->opacity() == kLive) {
-            setDragging(false);
-            TouchOff();
-            land(
-                sausage_, kSausageAt, 100,
-                [this] {
-                    bunTop_->setVisible(true);
-                    finishHotDog();
-                },
-                1.0f);
-        }
+    void layBun() {
+        land(
+            bun_, kBunAt, 100, [this] { after(this, 1.0f, [this] { sausageDue(); }); }, 1.0f);
     }
 
-    void onTouchEnded() override {
-        if (!isDragging()) return;
-        Sprite* held = dragged();
-        Sprite* thumb = thumbs()[picked_];
-        dropBack(held, [held, thumb] {
-            thumb->setVisible(true);
-            held->setVisible(false);
-        });
+    void laySausage() {
+        land(
+            sausage_, kSausageAt, 100,
+            [this] {
+                bunTop_->setVisible(true);
+                finishHotDog();
+            },
+            1.0f);
+    }
+
+    // Let go short of the plate: the piece goes back and its thumbnail shows again.
+    void putBack() {
+        thumbs()[picked_]->setVisible(true);
+        dragged()->setVisible(false);
     }
 
     void sausageDue() {

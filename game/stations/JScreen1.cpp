@@ -13,6 +13,8 @@ enum Step { kFlour = 1, kEgg, kSalt, kBeans, kWater, kStir };
 
 constexpr Vec2 kBowlAt{381, 340};
 constexpr Vec2 kShelfAt{807, 400};
+constexpr Pour kFlourPour{{530, 505}, 0.5f, 200, -80, "add_powder.mp3", "flour.plist", {70, 189}, 3.0f};
+constexpr Pour kWaterPour{{533, 540}, 0.5f, 200, -80, "water.mp3", "water2.plist", {28, 204}, 3.0f};
 
 // Ingredient pictures in step order (ingredient k serves step k).
 constexpr std::array<const char*, 6> kIngredients{"flour_Thumb.png", "egg1.png", "salt.png",
@@ -34,10 +36,6 @@ constexpr int kStirsToFinish = 250;
 }  // namespace
 
 class JScreen1 : public Station<JScreen1> {
-public:
-    const char* className() const override { return "JScreen1"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Add Flour"}, {2, "Add Egg"},   {3, "Add Salt"},
                                      {4, "Add Beans"}, {5, "Add Water"}, {6, "Mix It Well"}};
@@ -61,9 +59,7 @@ private:
         Sprite* beansBowl = ingredient_[kBeans - 1];
         Size bs = beansBowl->contentSize();
         beansOverlay_ = createSprite(beansBowl, "beans_bowl1.png", {bs.width / 2, bs.height / 2}, 0, 1, 1);
-        saltShower_ = addEmitter(ingredient_[kSalt - 1], "R8_saltPar.plist", {56, 165});
-        saltShower_->setRotation(130);
-        saltShower_->stopSystem();
+        saltShower_ = addSaltShower(ingredient_[kSalt - 1]);
 
         commonExitEffect(bowl_, 1);
         commonEntryEffect(bowl_, 1);
@@ -92,8 +88,7 @@ private:
             stir();
             return;
         }
-        setDragging(false);
-        TouchOff();
+        dragDone();
         PutSound();
         switch (step()) {
             case kFlour: pourFlour(item); break;
@@ -113,16 +108,10 @@ private:
 
     // ---- the five pours ---------------------------------------------------------------
     void pourFlour(Sprite* bag) {
-        bag->runAction(seq(spawn(jumpTo(0.5f, {530, 505}, 200, 1), rotateTo(0.5f, -80)), call([this, bag] {
-                               playLoop("add_powder.mp3");
-                               flour_->runAction(scaleTo(3.0f, 1));
-                               addParticles(bag, "flour.plist", {70, 189})->setRotation(80);
-                           }),
-                           delay(3.0f), call([this, bag] {
-                               stopAllEffects();
-                               celebrate();
-                               giveBack(bag);
-                           })));
+        bag->runAction(seq(pour(bag, kFlourPour, flour_, {}, [this, bag] {
+            celebrate();
+            giveBack(bag);
+        })));
     }
 
     void crackEgg(Sprite* egg) {
@@ -141,43 +130,25 @@ private:
     }
 
     void shakeSalt(Sprite* shaker) {
-        salt_->runAction(seq(delay(0.5f), fadeTo(1.5f, 255)));
-        auto saltOn = [this] {
-            playSound("SaltSound.mp3");
-            saltShower_->resetSystem();
-        };
-        auto shake = seq(moveTo(0.3f, {463, 554}), call(saltOn), moveTo(0.3f, {473, 574}), call([this] {
-                             saltShower_->stopSystem();
-                             stopAllEffects();
-                         }),
-                         moveTo(0.3f, {453, 534}), call(saltOn));
-        shaker->runAction(seq(spawn(jumpTo(0.5f, {463, 554}, 200, 1), rotateTo(0.5f, -130)), repeat(shake, 2),
-                              call([this, shaker] {
-                                  saltShower_->stopSystem();
-                                  stopAllEffects();
-                                  celebrate();
-                                  giveBack(shaker);
-                              })));
+        shaker->runAction(seq(saltShake({463, 554}, saltShower_, salt_, [this, shaker] {
+            celebrate();
+            giveBack(shaker);
+        })));
     }
 
     void pourBeans(Sprite* beansBowl) {
         float wait = CommonBowlEffect(beansBowl, beansOverlay_, beans_, {367, 520}, savedPosition());
-        runAction(seq(delay(wait), call([this] { nextStep(); })));
+        after(this, wait, [this] { nextStep(); });
     }
 
     void pourWater(Sprite* jug) {
-        jug->runAction(seq(spawn(jumpTo(0.5f, {533, 540}, 200, 1), rotateTo(0.5f, -80)), call([this, jug] {
-                               playLoop("water.mp3");
-                               jug->setTexture("water_jug3.png");
-                               water_->runAction(scaleTo(3.0f, 1));
-                               addParticles(jug, "water2.plist", {28, 204})->setRotation(80);
-                           }),
-                           delay(3.0f), call([this, jug] {
-                               stopAllEffects();
-                               celebrate();
-                               jug->setTexture("water_jug2.png");
-                               giveBack(jug);
-                           })));
+        jug->runAction(seq(pour(
+            jug, kWaterPour, water_, [jug](Weak<ParticleSystem>) { jug->setTexture("water_jug3.png"); },
+            [this, jug] {
+                celebrate();
+                jug->setTexture("water_jug2.png");
+                giveBack(jug);
+            })));
     }
 
     // ---- stirring ---------------------------------------------------------------------
@@ -191,16 +162,15 @@ private:
             if (stirs_ == stage.stirs) flour_->setTexture(stage.picture);
         if (stirs_ < kStirsToFinish) return;
 
-        setDragging(false);
-        TouchOff();
+        dragDone();
         celebrate();
         stopLoopSound();
         commonExitWithEffect(ingredient_[kStir - 1], 1);
-        runAction(seq(delay(1.2f), call([this] {
-                          viewDone();
-                          HintLabelCome(50);
-                          Touch_Method(1.1f);
-                      })));
+        after(this, 1.2f, [this] {
+            viewDone();
+            HintLabelCome(50);
+            Touch_Method(1.1f);
+        });
     }
 
     // ---- between steps ----------------------------------------------------------------
@@ -217,7 +187,7 @@ private:
     }
 
     void nextStepAfter(float seconds) {
-        runAction(seq(delay(seconds), call([this] { nextStep(); })));
+        after(this, seconds, [this] { nextStep(); });
     }
 
     void nextStep() {

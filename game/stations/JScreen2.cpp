@@ -41,10 +41,6 @@ constexpr std::array<FryPass, 4> kFryPasses{{
 }  // namespace
 
 class JScreen2 : public Station<JScreen2> {
-public:
-    const char* className() const override { return "JScreen2"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{0, "Turn On The Stove"},
                                      {1, "Add Oil"},
@@ -117,18 +113,18 @@ private:
             knob_->setTag(kKnobOn);
             knob_->runAction(rotateTo(0.2f, 0));
             Touch_Method(1.5f);
-            runAction(seq(delay(1.2f), call([this] {
-                              setStep(kOil);
-                              HintLabelCome(1);
-                              commonEntryEffect(oilBottle_, 1);
-                          })));
+            after(this, 1.2f, [this] {
+                setStep(kOil);
+                HintLabelCome(1);
+                commonEntryEffect(oilBottle_, 1);
+            });
         } else {
             sizzle_->stopSystem();
             flame_->setVisible(false);
             HintLabelCome(50);
             Touch_Method(1.5f);
             knob_->runAction(rotateTo(0.2f, 90));
-            runAction(seq(delay(0.5f), call([this] { viewDone(); })));
+            after(this, 0.5f, [this] { viewDone(); });
         }
     }
 
@@ -158,26 +154,21 @@ private:
     }
 
     void pourOil() {
-        setDragging(false);
+        dragDone();
         PutSound();
-        TouchOff();
-        oilBottle_->runAction(
-            seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this] {
-                    playLoop("pour_milk.mp3");
-                    oilStream_ = addParticles(oilBottle_, "oil.plist", {58, 249});
-                    oilStream_->setRotation(80);
-                    panOil_->runAction(scaleTo(2.5f, 1));
-                }),
-                delay(2.5f), call([this] {
-                    stopAllEffects();
-                    if (ParticleSystem* stream = oilStream_.get()) stream->stopSystem();
-                    sizzle_->resetSystem();
-                }),
-                rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f), call([this] {
-                    commonExitWithEffect(oilBottle_, 1);
-                    Touch_Method(1.5f);
-                    runAction(seq(delay(1.2f), call([this] { offerBatter(); })));
-                })));
+        auto steps = pour(
+            oilBottle_, kOilPour, panOil_, [this](Weak<ParticleSystem> stream) { oilStream_ = stream; },
+            [this] {
+                if (ParticleSystem* stream = oilStream_.get()) stream->stopSystem();
+                sizzle_->resetSystem();
+            });
+        steps.insert(steps.end(),
+                     {rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f), call([this] {
+                          commonExitWithEffect(oilBottle_, 1);
+                          Touch_Method(1.5f);
+                          after(this, 1.2f, [this] { offerBatter(); });
+                      })});
+        oilBottle_->runAction(seq(std::move(steps)));
     }
 
     void offerBatter() {
@@ -253,8 +244,7 @@ private:
     }
 
     void deliverTortilla() {
-        setDragging(false);
-        TouchOff();
+        dragDone();
         spatulaLoaded_ = false;
         spatula_->runAction(seq(jumpTo(0.5f, {904, 613}, 100, 1), call([this] {
                                     spatulaTortilla_->runAction(

@@ -21,10 +21,6 @@ const StoveToPlate::Layout& sausages() {
 }  // namespace
 
 class JScreen3 : public Screen<JScreen3, StoveToPlate> {
-public:
-    const char* className() const override { return "JScreen3"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Sausage Put On Stove"}, {2, "Sausage Put On Plat"}};
         return table;
@@ -43,7 +39,7 @@ private:
     void cook() override {
         onStove()->runAction(repeatForever(seq(jumpBy(0.5f, {5, -5}, 10, 1), jumpBy(0.5f, {-5, 5}, 10, 1))));
         browning_->runAction(fadeTo(kCookSeconds, 255));
-        runAction(seq(delay(kCookSeconds), call([this] { readyToServe(1.5f); })));
+        after(this, kCookSeconds, [this] { readyToServe(1.5f); });
     }
 
     void delivered(bool last) override {

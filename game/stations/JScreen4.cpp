@@ -32,10 +32,6 @@ const char* pilePicture(std::size_t left) {
 }  // namespace
 
 class JScreen4 : public Station<JScreen4> {
-public:
-    const char* className() const override { return "JScreen4"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Put Tortilla In Plate"},
                                      {2, "Put Sausage In Plate"},
@@ -63,6 +59,7 @@ private:
         tortilla_->setVisible(false);
         filling_ = createSprite(this, "Roll_sausage.png", kRollAt, 10, 1, 1);
         filling_->setVisible(false);
+        setRules();
         usualStart(kTortilla, 1);
     }
 
@@ -72,92 +69,96 @@ private:
         if (left > 0) pile_->setTexture(pilePicture(left));
     }
 
-    void onTouchBegan() override {
-        switch (step()) {
-            case kTortilla:
-                if (!hits(tortillaPlate_)) return;
-                take(tortilla_, tortillaPlate_->position());
-                tortilla_->setVisible(true);
-                follow(tortilla_);
-                showPile(2 - servedCount_);
-                return;
-            case kSausage:
-                for (std::size_t i = 0; i < sausage_.size(); ++i) {
-                    if (!sausage_[i]->isVisible() || !hits(sausage_[i])) continue;
-                    take(filling_, sausage_[i]->position());
-                    chosen_ = i;
-                    filling_->setTexture("Roll_sausage.png");
-                    filling_->setVisible(true);
-                    sausage_[i]->setVisible(false);
-                    follow(filling_);
-                    return;
-                }
-                return;
-            case kRoll:
-                if (hits(rollingPlate_)) rollTap();
-                return;
-            case kServe:
-                if (!hits(tortilla_)) return;
-                take(filling_, kRollAt);
-                return;
-        }
+    // The recipe, step by step: what a touch takes, where it goes, what arriving does and
+    // what a let-go puts back.
+    void setRules() {
+        setStepRules({
+            {kTortilla,
+             {[this] { return takeTortilla(); }, kTortillaTarget, [this] { layTortilla(); },
+              [this] { tortillaBack(); }}},
+            {kSausage,
+             {[this] { return takeSausage(); }, kSausageTarget, [this] { laySausage(); }, [this] { sausageBack(); }}},
+            {kRoll, {[this] { return tapRoll(); }}},
+            {kServe,
+             {[this] { return takeHotDog(); },
+              kServeTarget,
+              [this] { serveHotDog(); },
+              {},
+              [this] { return filling_->opacity() == kLive; }}},
+        });
     }
 
-    void onTouchMoved() override {
-        if (!isDragging()) return;
-        if (step() == kTortilla) {
-            follow(tortilla_);
-            if (!reaches(tortilla_, kTortillaTarget)) return;
-            setDragging(false);
-            TouchOff();
-            land(tortilla_, kRollAt, 100, [this] {
+    // ---- the tortilla, from the pile onto the rolling plate --------------------------------
+    Node* takeTortilla() {
+        if (!hits(tortillaPlate_)) return nullptr;
+        take(tortilla_, tortillaPlate_->position());
+        tortilla_->setVisible(true);
+        follow(tortilla_);
+        showPile(2 - servedCount_);
+        return tortilla_;
+    }
+    void layTortilla() {
+        land(
+            tortilla_, kRollAt, 100,
+            [this] {
                 tortilla_->setScale(0);
                 JallyEffect(tortilla_);
                 TouchOn();
                 setStep(kSausage);
                 HintLabelCome(2);
                 commonExitWithEffect(tortillaPlate_, 2);
-            }, 1.0f);
-        } else if (step() == kSausage) {
-            follow(filling_);
-            if (!reaches(filling_, kSausageTarget)) return;
-            setDragging(false);
-            TouchOff();
-            HintLabelCome(3);
-            land(filling_, kRollAt, 100, [this] {
-                filling_->setScale(0);
-                JallyEffect(filling_);
-                TouchOn();
-                setStep(kRoll);
-            });
-        } else if (step() == kServe) {
-            follow(filling_);
-            if (!reaches(filling_, kServeTarget) || filling_->opacity() != kLive) return;
-            setDragging(false);
-            TouchOff();
-            Sprite* spot = served_[servedCount_];
-            Vec2 at = convertToNodeSpace(servingPlate_->convertToWorldSpace(spot->position()));
-            land(filling_, at, 100, [this] { serve(); });
-        }
+            },
+            1.0f);
+    }
+    void tortillaBack() {
+        showPile(3 - servedCount_);
+        tortilla_->setVisible(false);
     }
 
-    void onTouchEnded() override {
-        if (!isDragging()) return;
-        switch (step()) {
-            case kTortilla:
-                dropBack(tortilla_, [this] {
-                    showPile(3 - servedCount_);
-                    tortilla_->setVisible(false);
-                });
-                return;
-            case kSausage:
-                dropBack(filling_, [this] {
-                    sausage_[chosen_]->setVisible(true);
-                    filling_->setVisible(false);
-                });
-                return;
-            case kServe: dropBack(filling_); return;
+    // ---- a sausage, from its plate onto the tortilla ------------------------------------
+    Node* takeSausage() {
+        for (std::size_t i = 0; i < sausage_.size(); ++i) {
+            if (!sausage_[i]->isVisible() || !hits(sausage_[i])) continue;
+            take(filling_, sausage_[i]->position());
+            chosen_ = i;
+            filling_->setTexture("Roll_sausage.png");
+            filling_->setVisible(true);
+            sausage_[i]->setVisible(false);
+            follow(filling_);
+            return filling_;
         }
+        return nullptr;
+    }
+    void laySausage() {
+        HintLabelCome(3);
+        land(filling_, kRollAt, 100, [this] {
+            filling_->setScale(0);
+            JallyEffect(filling_);
+            TouchOn();
+            setStep(kRoll);
+        });
+    }
+    void sausageBack() {
+        sausage_[chosen_]->setVisible(true);
+        filling_->setVisible(false);
+    }
+
+    // ---- three taps roll it up ------------------------------------------------------------
+    Node* tapRoll() {
+        if (hits(rollingPlate_)) rollTap();
+        return nullptr;
+    }
+
+    // ---- the hot dog, onto the serving plate ------------------------------------------------
+    Node* takeHotDog() {
+        if (!hits(tortilla_)) return nullptr;
+        take(filling_, kRollAt);
+        return filling_;
+    }
+    void serveHotDog() {
+        Sprite* spot = served_[servedCount_];
+        Vec2 at = convertToNodeSpace(servingPlate_->convertToWorldSpace(spot->position()));
+        land(filling_, at, 100, [this] { serve(); });
     }
 
     void rollTap() {

@@ -32,8 +32,6 @@ constexpr std::array<Topping, 2> kToppings{{{"aonori.png", "aonori_Bowl.png", "a
 
 class JScreen5 : public Station<JScreen5> {
 public:
-    const char* className() const override { return "JScreen5"; }
-
     // Starts the eating step: the finished plate becomes a snapshot that bites cut into.
     void visitWork() {
         eatMode_ = true;
@@ -102,8 +100,7 @@ private:
         if (!isDragging() || !it) return;
         follow(it);
         if (!reaches(it, kDropRect)) return;
-        setDragging(false);
-        TouchOff();
+        dragDone();
         if (isSauceStep()) applySauce(it, std::size_t(step() - 1));
         else applyTopping(it, std::size_t(step() - kSpinach));
     }
@@ -137,7 +134,7 @@ private:
     void toppingDone(Sprite* bowl) {
         commonExitWithEffect(bowl, 2);
         if (step() == kSpinach) {
-            runAction(seq(delay(1.0f), call([this] { beginStep(kCarrot); })));
+            after(this, 1.0f, [this] { beginStep(kCarrot); });
             return;
         }
         TouchOn();

@@ -73,11 +73,11 @@ bool StationScreen::init() {
 void StationScreen::usualStart(int firstStep, int firstHint, std::optional<Vec2> handAt,
                                std::function<void()> thenAlso) {
     Touch_Method(1.5f);
-    runAction(seq(delay(1.2f), call([this, firstStep, firstHint, thenAlso] {
-                      setStep(firstStep);
-                      HintLabelCome(firstHint);
-                      if (thenAlso) thenAlso();
-                  })));
+    after(this, 1.2f, [this, firstStep, firstHint, thenAlso] {
+        setStep(firstStep);
+        HintLabelCome(firstHint);
+        if (thenAlso) thenAlso();
+    });
     if (handAt) makeHandIndicator(*handAt);
 }
 
@@ -128,6 +128,30 @@ void StationScreen::TouchOff() {
 }
 void StationScreen::EnabledKeyBack() { keyListener_->setEnabled(true); }
 void StationScreen::DisableKeyBack() { keyListener_->setEnabled(false); }
+
+const StationScreen::StepRule* StationScreen::stepRule() const {
+    auto it = rules_.find(step_);
+    return it == rules_.end() ? nullptr : &it->second;
+}
+
+void StationScreen::onTouchBegan() {
+    carried_ = nullptr;
+    if (const StepRule* rule = stepRule(); rule && rule->take) carried_ = rule->take();
+}
+
+void StationScreen::onTouchMoved() {
+    const StepRule* rule = stepRule();
+    if (!dragging_ || !rule || !carried_) return;
+    follow(carried_);
+    if (!reaches(carried_, rule->target) || (rule->ready && !rule->ready())) return;
+    dragDone();
+    if (rule->reached) rule->reached();
+}
+
+void StationScreen::onTouchEnded() {
+    const StepRule* rule = stepRule();
+    if (dragging_ && rule && carried_) dropBack(carried_, rule->letGo);
+}
 
 void StationScreen::locate(const Touch& t) {
     touchPoint_ = convertTouchToNodeSpace(t);
@@ -206,6 +230,49 @@ ParticleSystem* StationScreen::addEmitter(Node* parent, const std::string& file,
     return ps.get();
 }
 
+std::vector<ActionPtr> StationScreen::pour(Sprite* item, const Pour& p, Node* fill,
+                                           std::function<void(Weak<ParticleSystem>)> started,
+                                           std::function<void()> ended) {
+    return {spawn(jumpTo(p.seconds, p.at, p.height, 1), rotateTo(p.seconds, p.tilt)),
+            call([this, item, p, fill, started] {
+                playLoop(p.sound);
+                Weak<ParticleSystem> stream = addParticles(item, p.particles, p.nozzle);
+                stream->setRotation(80);
+                fill->runAction(scaleTo(p.pourFor, 1));
+                if (started) started(stream);
+            }),
+            delay(p.pourFor), call([this, ended] {
+                stopAllEffects();
+                if (ended) ended();
+            })};
+}
+
+ParticleSystem* StationScreen::addSaltShower(Node* shaker) {
+    ParticleSystem* shower = addEmitter(shaker, "R8_saltPar.plist", {56, 165});
+    shower->setRotation(130);
+    shower->stopSystem();
+    return shower;
+}
+
+std::vector<ActionPtr> StationScreen::saltShake(Vec2 over, ParticleSystem* shower, Node* fallen,
+                                                std::function<void()> then) {
+    fallen->runAction(seq(delay(0.5f), fadeTo(1.5f, 255)));
+    auto saltOn = [shower] {
+        playSound("SaltSound.mp3");
+        shower->resetSystem();
+    };
+    auto saltOff = [this, shower] {
+        shower->stopSystem();
+        stopAllEffects();
+    };
+    auto shake = seq(moveTo(0.3f, over), call(saltOn), moveTo(0.3f, over + Vec2(10, 20)), call(saltOff),
+                     moveTo(0.3f, over - Vec2(10, 20)), call(saltOn));
+    return {spawn(jumpTo(0.5f, over, 200, 1), rotateTo(0.5f, -130)), repeat(shake, 2), call([saltOff, then] {
+                saltOff();
+                if (then) then();
+            })};
+}
+
 void StationScreen::starSuccess(Node* on, float globalZ) {
     playSound("particle 1.mp3");
     Size s = on->contentSize();
@@ -213,7 +280,7 @@ void StationScreen::starSuccess(Node* on, float globalZ) {
 }
 
 RenderTexture* StationScreen::takeSnapshot(Node* subject) {
-    Size win = director().winSize();
+    Size win = director().designSize();
     auto rt = RenderTexture::create(int(win.width), int(win.height));
     rt->setPosition(win.width / 2, win.height / 2);
     addChild(rt, 20);

@@ -4,6 +4,7 @@
 // sprite table, hint table and step handlers.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,20 @@
 
 #include "screens/SceneRegistry.hpp"
 #include "screens/Screen.hpp"
+
+// How a bottle, bag or jug pours: it jumps `height` high to `at` in `seconds`, turning to
+// `tilt` degrees; its stream of `particles` leaves `nozzle` (on the item) with `sound`
+// looping, for `pourFor` seconds.
+struct Pour {
+    e2d::Vec2 at;
+    float seconds, height, tilt;
+    const char* sound;
+    const char* particles;
+    e2d::Vec2 nozzle;
+    float pourFor;
+};
+// The oil bottle over the pan, the same on both frying stations.
+inline constexpr Pour kOilPour{{446, 506}, 1.0f, 100, -70, "pour_milk.mp3", "oil.plist", {58, 249}, 2.5f};
 
 class StationScreen : public e2d::Layer {
 public:
@@ -48,9 +63,29 @@ protected:
     // Makes the station's sprites and starts its first step.
     virtual void create_playarea() = 0;
     // Touch rules of the station; touchPoint() already holds the touch, in screen space.
-    virtual void onTouchBegan() {}
-    virtual void onTouchMoved() {}
-    virtual void onTouchEnded() {}  // called after the touch-end preamble
+    // By default they run the step rules below; a station with rules of another shape
+    // overrides them.
+    virtual void onTouchBegan();
+    virtual void onTouchMoved();
+    virtual void onTouchEnded();  // called after the touch-end preamble
+
+    // ---- steps as rules -------------------------------------------------------------
+    // One step of picking up and bringing, as the skeleton runs it. A touch begins:
+    // `take` picks the step's item up (with take() or pickUp()) and returns it, or
+    // returns null when the touch takes nothing (a step of taps acts there). Each move
+    // brings the item along; the move that makes its box meet `target`, while `ready`
+    // (when given) allows, ends the drag with touches off and runs `reached`, which
+    // animates the step and turns touches on again when the next step may begin. A
+    // let-go short of the target jumps the item back, then runs `letGo` (when given).
+    struct StepRule {
+        std::function<e2d::Node*()> take;
+        e2d::Rect target;
+        std::function<void()> reached;
+        std::function<void()> letGo;
+        std::function<bool()> ready;
+    };
+    // The station's rules by step; a step without one ignores touches.
+    void setStepRules(std::map<int, StepRule> rules) { rules_ = std::move(rules); }
 
     // ---- the usual end of create_playarea -------------------------------------------
     // Touches come on after 1.5 s; after 1.2 s the first step is set and its hint shown,
@@ -84,6 +119,12 @@ protected:
 
     void setStep(int s) { step_ = s; }
     void setDragging(bool d) { dragging_ = d; }
+    // The dragged item has arrived: no drag any more, and touches off until the step's
+    // animation turns them on.
+    void dragDone() {
+        setDragging(false);
+        TouchOff();
+    }
     void stopLoopSound();
     void startLoopSound(const std::string& file);  // keeps its id as the looping sound id
     // Every looping sound a station plays goes through playLoop: whichever of them is
@@ -99,6 +140,22 @@ protected:
     // The same for a system the station stops and starts again (a shower, a sizzle): it
     // never removes itself, so it lives as long as its parent and may be kept plainly.
     static e2d::ParticleSystem* addEmitter(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
+    // The steps of a pour: the item goes over and tips, its stream and sound start (the
+    // stream goes to `started`) and `fill` grows to full size while it pours; then every
+    // effect stops and `ended` runs. A station adds what the item does next.
+    std::vector<e2d::ActionPtr> pour(e2d::Sprite* item, const Pour& p, e2d::Node* fill,
+                                     std::function<void(e2d::Weak<e2d::ParticleSystem>)> started,
+                                     std::function<void()> ended);
+
+    // The salt shaker's shower on its spout, made stopped.
+    static e2d::ParticleSystem* addSaltShower(e2d::Node* shaker);
+    // The steps of a salting: the shaker jumps to `over` tipped over and shakes twice, salt
+    // falling from `shower` with "SaltSound.mp3" on the first and last stroke of each
+    // shake, while `fallen` (the salt in the pan or bowl) fades in. They end with the salt
+    // stopped, every effect silent and `then` run; a station adds what the shaker does next.
+    std::vector<e2d::ActionPtr> saltShake(e2d::Vec2 over, e2d::ParticleSystem* shower, e2d::Node* fallen,
+                                          std::function<void()> then);
+
     // The small success burst: "particle 1.mp3" and "starSuccess.plist" at the centre of `on`.
     static void starSuccess(e2d::Node* on, float globalZ = 0);
 
@@ -124,8 +181,12 @@ private:
     void locate(const e2d::Touch& t);
     void onExit() override;
 
+    const StepRule* stepRule() const;
+
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
+    std::map<int, StepRule> rules_;
+    e2d::Node* carried_ = nullptr;  // the item the current drag brings (a sprite of the screen)
     int activeTouch_ = 0;      // the finger whose touches the station's rules see
     bool holderDown_ = false;  // that finger is still down and heard
     bool dragging_ = false;

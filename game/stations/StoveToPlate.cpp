@@ -14,7 +14,8 @@ constexpr std::uint8_t kFinished = 250;  // the plate test asks for 255: no four
 void StoveToPlate::create_playarea() {
     createSprite(this, "HotDog_Stove.png", {585, 282}, 10, 1, 1);
     createSprite(this, "plate.png", {972, 304}, 5, 1, 1);
-    for (std::size_t i = 0; i < raw_.size(); ++i) raw_[i] = createSprite(this, layout().raw, layout().rawAt[i], 5, 1, 1);
+    for (std::size_t i = 0; i < raw_.size(); ++i)
+        raw_[i] = createSprite(this, layout().raw, layout().rawAt[i], 5, 1, 1);
     createSprite(this, "plate.png", {187, 300}, 5, 1, 1);
     for (std::size_t i = 0; i < cooked_.size(); ++i) {
         cooked_[i] = createSprite(this, layout().cooked, layout().cookedAt[i], 5, 1, 1);
@@ -22,59 +23,67 @@ void StoveToPlate::create_playarea() {
     }
     onStove_ = createSprite(this, layout().raw, kOnStoveAt, 10, 1, 1);
     onStove_->setVisible(false);
+    setRules();
 }
 
-void StoveToPlate::onTouchBegan() {
-    if (step() == kToStove) {
-        // The first visible piece hit, in plate order.
-        for (std::size_t i = 0; i < raw_.size(); ++i) {
-            if (!raw_[i]->isVisible() || !hits(raw_[i])) continue;
-            take(onStove_, raw_[i]->position());
-            chosen_ = i;
-            if (layout().tapSoundOnPickUp) TapSound();
-            onStove_->setVisible(true);
-            raw_[i]->setVisible(false);
-            follow(onStove_);
-            return;
-        }
-    } else if (step() == kToPlate && hits(onStove_)) {
-        // No visibility test: after the third delivery the hidden piece can still be
-        // held, but the plate no longer takes it.
-        pickUp(onStove_, layout().tapSoundOnPickUp);
+// The two steps: a raw piece from its plate onto the stove, then the cooked piece from
+// the stove onto the other plate.
+void StoveToPlate::setRules() {
+    setStepRules({
+        {kToStove, {[this] { return takeRaw(); }, kStoveTarget, [this] { layOnStove(); }, [this] { rawBack(); }}},
+        {kToPlate,
+         {[this] { return takeCooked(); },
+          kPlateTarget,
+          [this] { serve(); },
+          {},
+          [this] { return onStove_->opacity() == kLive; }}},
+    });
+}
+
+Node* StoveToPlate::takeRaw() {
+    // The first visible piece hit, in plate order.
+    for (std::size_t i = 0; i < raw_.size(); ++i) {
+        if (!raw_[i]->isVisible() || !hits(raw_[i])) continue;
+        take(onStove_, raw_[i]->position());
+        chosen_ = i;
+        if (layout().tapSoundOnPickUp) TapSound();
+        onStove_->setVisible(true);
+        raw_[i]->setVisible(false);
+        follow(onStove_);
+        return onStove_;
     }
+    return nullptr;
 }
 
-void StoveToPlate::onTouchMoved() {
-    if (!isDragging()) return;
-    follow(onStove_);
-    if (step() == kToStove && reaches(onStove_, kStoveTarget)) {
-        setDragging(false);
-        TouchOff();
-        land(onStove_, kOnStoveAt, 100, [this] {
+void StoveToPlate::layOnStove() {
+    land(
+        onStove_, kOnStoveAt, 100,
+        [this] {
             raw_[chosen_]->setVisible(false);
             onStove_->setVisible(true);
             onStove_->setScale(0);
             JallyEffect(onStove_);
             cook();
-        }, 1.0f);
-    } else if (step() == kToPlate && reaches(onStove_, kPlateTarget) && onStove_->opacity() == kLive) {
-        setDragging(false);
-        TouchOff();
-        land(onStove_, layout().cookedAt[delivered_], 100, [this] { deliver(); });
-    }
+        },
+        1.0f);
 }
 
-void StoveToPlate::onTouchEnded() {
-    if (!isDragging()) return;
-    if (step() == kToStove) {
-        // Let go short of the stove: the piece goes back to its own place on the plate.
-        dropBack(onStove_, [this] {
-            raw_[chosen_]->setVisible(true);
-            onStove_->setVisible(false);
-        });
-    } else {
-        dropBack(onStove_);
-    }
+// Let go short of the stove: the piece goes back to its own place on the plate.
+void StoveToPlate::rawBack() {
+    raw_[chosen_]->setVisible(true);
+    onStove_->setVisible(false);
+}
+
+Node* StoveToPlate::takeCooked() {
+    // No visibility test: after the third delivery the hidden piece can still be held,
+    // but the plate no longer takes it.
+    if (!hits(onStove_)) return nullptr;
+    pickUp(onStove_, layout().tapSoundOnPickUp);
+    return onStove_;
+}
+
+void StoveToPlate::serve() {
+    land(onStove_, layout().cookedAt[delivered_], 100, [this] { deliver(); });
 }
 
 void StoveToPlate::readyToServe(float touchesAfter) {

@@ -36,9 +36,12 @@ protected:
 
 private:
     static constexpr e2d::Vec2 kOnStoveAt{593, 317};
-    void onTouchBegan() override;
-    void onTouchMoved() override;
-    void onTouchEnded() override;
+    void setRules();
+    e2d::Node* takeRaw();
+    void layOnStove();
+    void rawBack();
+    e2d::Node* takeCooked();
+    void serve();
     void deliver();
 
     std::array<e2d::Sprite*, 3> raw_{};

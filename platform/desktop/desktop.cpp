@@ -24,7 +24,6 @@
 namespace hdk {
 namespace {
 
-constexpr int kWidth = 1136, kHeight = 640;
 
 constexpr const char* kUsage =
     "usage: hotdog [--data DIR] [--assets DIR] [--trace FILE] [--record FILE] [--video-fails] [--verbose]\n"
@@ -113,7 +112,7 @@ struct Window {
 constexpr int kNoDisplay = 2;
 
 // 0 when the window and its context are open; otherwise the exit status (message written).
-int openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
+int openWindow(Window& w, const e2d::Application::SurfaceAttributes& s, e2d::Size size) {
     // Our GLES2 calls go through libGLESv2, which follows an EGL context.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     auto set = [](const char* name) {
@@ -149,7 +148,7 @@ int openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, s.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, s.samples);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    w.window = SDL_CreateWindow("Hot Dog Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
+    w.window = SDL_CreateWindow("Hot Dog Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height),
                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window) {
         std::cerr << "hotdog: cannot open a window: " << SDL_GetError() << "\n";
@@ -218,9 +217,9 @@ private:
 
 class Session {
 public:
-    Session(const Options& o, const GameEntry& game, std::unique_ptr<e2d::Application> app, const Window& w,
+    Session(const Options& o, std::unique_ptr<Game> game, const Window& w,
             std::ostream* record, std::ostream* trace)
-        : game_(game),
+        : game_(game->entry()),
           window_(w.window),
           pacer_(w.vsync),
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
@@ -229,43 +228,36 @@ public:
         if (record) recorder_.emplace(*record, replayCommand(o));
         if (trace) trace_.emplace(*trace, [this] { return double(frames_) * interval_; });
         SDL_Window* window = window_;
-        renderer_ = e2d::makeGlRenderer(drawableSize(window));
+        renderer_ = e2d::makeGlRenderer(drawableSize(window), game_.designSize);
         withOverlay_ = std::make_unique<OverlayRenderer>(*renderer_, overlay_);
-        e2d::Services s;
+        HostSetup s;
         s.assetDir = o.assets;
+        s.dataDir = o.data;
         s.audio = openSdlAudio(o.assets);
-        s.settings = e2d::openSettingsFile(settingsFileIn(o.data));
         s.host = desktopHost(overlay_);
         if (trace_) {
             // The same events as a headless run writes, so a replay can be compared.
             s.trace = &*trace_;
-            s.audio = e2d::recordingAudio(std::move(s.audio), *trace_);
-            s.settings = e2d::recordingSettings(std::move(s.settings), *trace_);
             s.host = std::make_unique<RecordingHost>(*trace_, std::move(s.host));
         }
         auto platform = std::make_unique<DesktopPlatform>(window);
         platform_ = platform.get();
         s.platform = std::move(platform);
-        s.makeDefaultView = [window] {
-            auto v = std::make_unique<e2d::View>(drawableSize(window));
-            v->setDesignResolution(e2d::Size(kWidth, kHeight), e2d::ResolutionPolicy::ExactFit);
-            return v;
-        };
-        e2d::Director::start(std::move(s)).setRenderer(withOverlay_.get());
-        app_ = std::move(app);
+        s.viewPixels = [window] { return drawableSize(window); };
+        game->start(std::move(s));
+        e2d::director().setRenderer(withOverlay_.get());
+        run_ = std::move(game);
     }
     ~Session() {
-        app_.reset();
-        e2d::Director::shutdown();  // while the GL context and the renderer still exist
+        run_.reset();  // while the GL context and the renderer still exist
     }
 
     int run() {
-        if (!app_->onLaunch()) {
+        if (!run_->launch()) {
             std::cerr << "hotdog: the game did not start\n";
             return 1;
         }
         e2d::Director& d = e2d::director();
-        if (!d.view()) d.setView(d.makeDefaultView());
         while (!quit_ && !d.hasEnded()) {
             // Input and host answers arrive between frames, as in a headless run.
             if (recorder_) recorder_->setTime(double(frames_) * interval_);
@@ -284,7 +276,7 @@ public:
             overlay_.update(interval_);
             platform_->reap();
             ++frames_;  // events of this frame carry its end time
-            d.mainLoop(interval_);
+            d.runFrame(interval_);
             SDL_GL_SwapWindow(window_);
             pacer_.frameShown(interval_);
         }
@@ -373,7 +365,7 @@ private:
         if (on == inBackground_) return;
         inBackground_ = on;
         if (recorder_) on ? recorder_->background() : recorder_->foreground();
-        on ? app_->onBackground() : app_->onForeground();
+        on ? run_->app()->onBackground() : run_->app()->onForeground();
     }
 
     void videoDone() {
@@ -407,7 +399,7 @@ private:
     std::unique_ptr<OverlayRenderer> withOverlay_;
     DesktopOverlay overlay_;
     std::optional<ScriptRecorder> recorder_;
-    std::unique_ptr<e2d::Application> app_;
+    std::unique_ptr<Game> run_;
     DesktopPlatform* platform_ = nullptr;  // owned by the director
     std::uint64_t frames_ = 0;
     double interval_ = 1.0 / 60;
@@ -453,16 +445,16 @@ int runDesktop(int argc, char** argv, const GameEntry& game) {
     };
     std::ofstream record, trace;
     if (!open(record, o->record, "recording") || !open(trace, o->trace, "trace")) return 1;
-    std::unique_ptr<e2d::Application> app = game.makeApplication();
-    if (!app) {
+    auto run = std::make_unique<Game>(game);
+    if (!run->app()) {
         std::cerr << "hotdog: the game did not start\n";
         return 1;
     }
     Window w;
-    if (const int status = openWindow(w, app->surfaceAttributes())) return status;
+    if (const int status = openWindow(w, run->app()->surfaceAttributes(), game.designSize)) return status;
     if (!o->record.empty() && !keepStartingSettings(*o)) return 1;
     try {
-        Session session(*o, game, std::move(app), w, o->record.empty() ? nullptr : &record,
+        Session session(*o, std::move(run), w, o->record.empty() ? nullptr : &record,
                         o->trace.empty() ? nullptr : &trace);
         return session.run();
     } catch (const std::exception& e) {

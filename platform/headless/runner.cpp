@@ -24,7 +24,6 @@ namespace hdk {
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-constexpr e2d::Size kViewPixels{1136, 640};
 
 constexpr const char* kUsage =
     "usage: hotdog --headless --script FILE [--trace FILE] [--shots DIR] [--data DIR] [--assets DIR] [--no-gl]\n"
@@ -90,21 +89,15 @@ script::Script readScript(const std::string& name) {
 class Run {
 public:
     Run(const Options& o, const GameEntry& game, std::ostream& traceOut)
-        : o_(o), game_(game), trace_(traceOut, [this] { return double(frames_) * kFrame; }) {}
+        : o_(o), game_(game), trace_(traceOut, [this] { return double(frames_) * kFrame; }), run_(game) {}
 
     int play(const script::Script& script) {
         startEngine();
-        // Ends the director (and everything it holds) before the trace it writes to.
-        struct Shutdown {
-            ~Shutdown() { e2d::Director::shutdown(); }
-        } shutdown;
-        app_ = game_.makeApplication();
-        if (!app_ || !app_->onLaunch()) {
+        if (!run_.launch()) {
             std::cerr << "hotdog: the game did not start\n";
             return 1;
         }
         e2d::Director& d = e2d::director();
-        if (!d.view()) d.setView(d.makeDefaultView());
         const std::vector<bool> shotAfter = shotsBeforeNextFrame(script);
         for (std::size_t i = 0; i < script.lines.size(); ++i) {
             if (d.hasEnded() || !trace_.failure().empty()) break;
@@ -112,7 +105,6 @@ public:
             drawLastFrame_ = shotAfter[i];
             std::visit([&](const auto& c) { execute(line.number, c); }, line.command);
         }
-        app_.reset();
         if (failedShots_ > 0) {
             std::cerr << "hotdog: " << failedShots_ << " shot(s) could not be written\n";
             return 1;
@@ -127,25 +119,22 @@ private:
     void startEngine() {
         // A headless run never needs a sound card; a caller may still choose the disk driver.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // The picture is drawn at the design size, one pixel per point.
+        const e2d::Size pixels = game_.designSize;
         if (o_.noGl) glError_ = "no GL context (started with --no-gl)";
-        else if ((gl_ = egl::HeadlessGl::create(int(kViewPixels.width), int(kViewPixels.height), glError_)))
-            renderer_ = e2d::makeGlRenderer(kViewPixels);
-        e2d::Services s;
+        else if ((gl_ = egl::HeadlessGl::create(int(pixels.width), int(pixels.height), glError_)))
+            renderer_ = e2d::makeGlRenderer(pixels, game_.designSize);
+        HostSetup s;
         s.trace = &trace_;
         s.assetDir = o_.assets;
-        s.audio = e2d::recordingAudio(openSdlAudio(o_.assets), trace_);
-        s.settings = e2d::recordingSettings(e2d::openSettingsFile(settingsFileIn(o_.data)), trace_);
+        s.dataDir = o_.data;
+        s.audio = openSdlAudio(o_.assets);
         auto host = std::make_unique<RecordingHost>(trace_);
         host_ = host.get();
         s.host = std::move(host);
         // No platform: the director itself writes the `message` and `url` events.
-        s.makeDefaultView = [] {
-            auto v = std::make_unique<e2d::View>(kViewPixels);
-            v->setDesignResolution(e2d::Size(1136, 640), e2d::ResolutionPolicy::ExactFit);
-            return v;
-        };
-        e2d::Director& d = e2d::Director::start(std::move(s));
-        if (renderer_) d.setRenderer(renderer_.get());
+        run_.start(std::move(s));
+        if (renderer_ && e2d::Director::exists()) e2d::director().setRenderer(renderer_.get());
     }
 
     // Drawing is the costly part of a software-rendered frame and changes nothing in the
@@ -173,7 +162,7 @@ private:
         ++frames_;  // events of this frame carry its end time
         e2d::Director& d = e2d::director();
         d.setFrameDrawing(draw);
-        d.mainLoop(kFrame);
+        d.runFrame(kFrame);
         if (draw) drawn_ = true;
     }
     // `last` marks the command's final frame.
@@ -219,8 +208,8 @@ private:
         e2d::director().events().keyPressed(e2d::KeyCode::Back);
         e2d::director().events().keyReleased(e2d::KeyCode::Back);
     }
-    void execute(int, const script::Background&) { app_->onBackground(); }
-    void execute(int, const script::Foreground&) { app_->onForeground(); }
+    void execute(int, const script::Background&) { run_.app()->onBackground(); }
+    void execute(int, const script::Foreground&) { run_.app()->onForeground(); }
     void execute(int line, const script::Host& h) {
         auto call = [&](const auto& fn, auto&&... args) {
             if (fn) fn(args...);
@@ -270,8 +259,9 @@ private:
     std::unique_ptr<e2d::GlRenderer> renderer_;
     std::string glError_;
     RecordingHost* host_ = nullptr;
-    std::unique_ptr<e2d::Application> app_;
     int failedShots_ = 0;
+    // Last, so that the game and its director end before the renderer and the trace.
+    Game run_;
 };
 
 }  // namespace

@@ -4,19 +4,14 @@
 #include <jni.h>
 
 #include <atomic>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include <e2d/e2d.hpp>
 
-#include "app/AppConfig.hpp"
-#include "app/Entry.hpp"
-#include "app/GameState.hpp"
-#include "app/HostBridge.hpp"
+#include "hotdog_game.hpp"
 #include "jni_host.hpp"
 #include "jni_util.hpp"
 
@@ -26,10 +21,14 @@ using namespace hdk::jni;
 
 constexpr const char* kGameLibClass = "com/hotdogkitchen/game/GameLib";
 constexpr double kFrame = 1.0 / 60;
-constexpr e2d::Size kDesign{1136, 640};
 
-// The one application object of the process; start() replaces (and frees) the previous one.
-std::unique_ptr<e2d::Application> g_app;
+const hdk::GameEntry& game() {
+    static const hdk::GameEntry entry = hdk::hotdogGame();
+    return entry;
+}
+
+// The one game of the process; start() replaces (and frees) the previous one.
+std::unique_ptr<hdk::Game> g_game;
 
 // The thread that started the game, none while no game runs; the engine takes no locks, so
 // it is the only one allowed in. Atomic, as a start from elsewhere must see it to be refused.
@@ -52,10 +51,7 @@ struct Restart {
 int g_inGame = 0;
 std::optional<std::optional<Restart>> g_pending;  // a stop (empty) or a start, waiting
 
-void freeGame() {
-    if (e2d::Director::exists()) e2d::Director::shutdown();
-    g_app.reset();
-}
+void freeGame() { g_game.reset(); }
 
 void stopNow() {
     freeGame();
@@ -80,7 +76,7 @@ public:
 
 bool haveEngine(const char* native) {
     if (!onEngineThread(native)) return false;
-    if (g_app && e2d::Director::exists()) return true;
+    if (g_game && e2d::Director::exists()) return true;
     e2d::logf("jni: %s while no game runs (GameLib.start first); ignored", native);
     return false;
 }
@@ -90,27 +86,27 @@ bool haveEngine(const char* native) {
 void JNICALL nativeVideoDone(JNIEnv*, jclass) {
     if (!onEngineThread("VideoDone")) return;
     const InGame call;
-    VideoDone();
+    game().videoDone();
 }
 void JNICALL nativeVideoFail(JNIEnv*, jclass) {
     if (!onEngineThread("VideoFail")) return;
     const InGame call;
-    VideoFail();
+    game().videoFail();
 }
 void JNICALL nativeResume(JNIEnv*, jclass) {
     if (!onEngineThread("Resume")) return;
     const InGame call;
-    Resume();
+    game().resume();
 }
 void JNICALL nativePause(JNIEnv*, jclass) {
     if (!onEngineThread("Pause")) return;
     const InGame call;
-    Pause();
+    game().pause();
 }
 void JNICALL nativeScaleMyView(JNIEnv*, jclass, jboolean flag) {
     if (!onEngineThread("ScaleMyView")) return;
     const InGame call;
-    ScaleMyView(flag == JNI_TRUE);
+    game().scaleMyView(flag == JNI_TRUE);
 }
 
 void JNICALL nativeAlertDidDismiss(JNIEnv* env, jclass, jstring id, jint index) {
@@ -120,36 +116,23 @@ void JNICALL nativeAlertDidDismiss(JNIEnv* env, jclass, jstring id, jint index) 
         return;
     }
     const InGame call;
-    alertDidDismiss(toUtf8(env, id), int(index));
+    game().alertDidDismiss(toUtf8(env, id), int(index));
 }
 
 // ---- GameLib: a Java host driving the game -----------------------------------------------
 
 bool startNow(const std::string& data, const std::string& assets) {
     freeGame();
-    e2d::Services s;
+    hdk::HostSetup s;
+    s.dataDir = data;
     s.assetDir = assets;
-    s.audio = e2d::nullAudio();
-    if (data.empty()) {
-        s.settings = e2d::memorySettings();
-    } else {
-        std::error_code ec;
-        std::filesystem::create_directories(data, ec);
-        if (ec) e2d::logf("jni: cannot create the data folder %s: %s", data.c_str(), ec.message().c_str());
-        s.settings = e2d::openSettingsFile(data + "/settings.json");
-    }
     auto host = std::make_unique<JniHostCalls>();
-    s.platform = jniPlatform(*host);
+    s.platform = jniPlatform(*host, game().appSetting("activity-class"));
     s.host = std::move(host);
-    s.makeDefaultView = [] {
-        auto v = std::make_unique<e2d::View>(kDesign);
-        v->setDesignResolution(kDesign, e2d::ResolutionPolicy::ExactFit);
-        return v;
-    };
-    e2d::Director::start(std::move(s));
-    g_app = makeHotdogApplication();
+    g_game = std::make_unique<hdk::Game>(game());
+    g_game->start(std::move(s));
     const InGame call;  // the start sequence may call the host too
-    return g_app->onLaunch();
+    return g_game->launch();
 }
 
 jboolean JNICALL nativeStart(JNIEnv* env, jclass, jstring dataDir, jstring assetDir) {
@@ -182,7 +165,7 @@ void JNICALL nativeStop(JNIEnv*, jclass) {
 void JNICALL nativeAdvanceFrames(JNIEnv*, jclass, jint n) {
     if (!haveEngine("GameLib.advanceFrames")) return;
     const InGame call;
-    for (jint i = 0; i < n && !e2d::director().hasEnded() && !g_pending; ++i) e2d::director().mainLoop(kFrame);
+    for (jint i = 0; i < n && !e2d::director().hasEnded() && !g_pending; ++i) e2d::director().runFrame(kFrame);
 }
 
 void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jint pointerId, jfloat x, jfloat y) {
@@ -214,13 +197,13 @@ void JNICALL nativeBackKey(JNIEnv*, jclass) {
 void JNICALL nativeBackground(JNIEnv*, jclass) {
     if (!haveEngine("GameLib.background")) return;
     const InGame call;
-    g_app->onBackground();
+    g_game->app()->onBackground();
 }
 
 void JNICALL nativeForeground(JNIEnv*, jclass) {
     if (!haveEngine("GameLib.foreground")) return;
     const InGame call;
-    g_app->onForeground();
+    g_game->app()->onForeground();
 }
 
 jstring JNICALL nativeSceneName(JNIEnv* env, jclass) {
@@ -237,7 +220,7 @@ jboolean JNICALL nativeHasEnded(JNIEnv*, jclass) {
 jdouble JNICALL nativeTime(JNIEnv*, jclass) { return haveEngine("GameLib.time") ? e2d::director().time() : 0.0; }
 
 void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) {
-    if (onEngineThread("GameLib.setLevel")) WhichLevel = int(level);
+    if (onEngineThread("GameLib.setLevel")) game().chooseLevel(int(level));
 }
 
 jint JNICALL nativeSettingsFileInt(JNIEnv* env, jclass, jstring path, jstring key) {
@@ -277,8 +260,8 @@ void readOverrides(JNIEnv* env) {
         clearAndLog(env, "jni: reading system properties");
         return;
     }
-    for (const char* name : kAppSettingNames) {
-        const std::string property = std::string("hotdog.") + name;
+    for (const std::string& name : game().appSettingNames) {
+        const std::string property = "hotdog." + name;
         Local<jstring> key(env, env->NewStringUTF(property.c_str()));
         if (!key) {
             clearAndLog(env, "jni: reading system properties");
@@ -286,7 +269,7 @@ void readOverrides(JNIEnv* env) {
         }
         Local<jstring> value(env, static_cast<jstring>(env->CallStaticObjectMethod(system.get(), getProperty, key.get())));
         if (clearAndLog(env, "jni: reading " + property)) continue;
-        if (value) setAppSetting(name, toUtf8(env, value.get()));
+        if (value) game().setAppSetting(name, toUtf8(env, value.get()));
     }
 }
 
@@ -323,15 +306,14 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         native("setLevel", "(I)V", nativeSetLevel),
         native("settingsFileInt", "(Ljava/lang/String;Ljava/lang/String;)I", nativeSettingsFileInt),
     };
-    registerOn(env, AppActivityClassName, activity);
-    registerOn(env, AppAlertClassName, alert);
+    registerOn(env, game().appSetting("activity-class"), activity);
+    registerOn(env, game().appSetting("alert-class"), alert);
     registerOn(env, kGameLibClass, gameLib);
     return JNI_VERSION_1_6;
 }
 
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
     // The JVM unloads libraries on a thread of its own, once no Java code can call in.
-    if (e2d::Director::exists()) e2d::Director::shutdown();
-    g_app.reset();
+    g_game.reset();
     setVm(nullptr);
 }

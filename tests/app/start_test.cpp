@@ -47,7 +47,7 @@ TEST_F(StartSequence, FirstLaunchWritesAndFlushesInOrderThenShowsTheLoadingScree
     e2d::Director& d = e2d::director();
     ASSERT_NE(d.view(), nullptr) << "a view is made when the host has none";
     EXPECT_EQ(d.view()->designResolution(), e2d::Size(1136, 640));
-    EXPECT_EQ(d.winSize(), e2d::Size(1136, 640));
+    EXPECT_EQ(d.designSize(), e2d::Size(1136, 640));
     EXPECT_DOUBLE_EQ(d.animationInterval(), 1.0 / 60);
 
     // The globals at the first scene: nothing in the start sequence touches them.

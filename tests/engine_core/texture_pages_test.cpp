@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "fixture.hpp"
+#include "engine_test.hpp"
 
 using namespace e2d;
 namespace fs = std::filesystem;
@@ -74,7 +74,7 @@ TEST_F(Pages, APictureTakesThePageHoldingMostOfTheScreenBeingMade) {
     EXPECT_EQ(b->page(), shared->page());
     EXPECT_EQ(c->page(), shared->page());
     EXPECT_EQ(shared->atInPage(), Vec2(2, 1));  // its place in page B, not in page A
-    director().mainLoop(1.0 / 60);              // decoding ahead decodes the page
+    director().runFrame(1.0 / 60);              // decoding ahead decodes the page
     EXPECT_TRUE(c->isDecoded());
 }
 
@@ -111,7 +111,7 @@ TEST_F(Pages, ABrokenIndexIsOneMessageAndPicturesComeFromTheirFiles) {
     EXPECT_EQ(a->size(), Size(3, 5));
     EXPECT_EQ(a->pixels().size(), std::size_t(3 * 5 * 4));
     std::size_t messages = 0;
-    for (const auto& e : trace.of("log"))
+    for (const auto& e : trace.fieldsOf("log"))
         messages += e["text"].get<std::string>().find("pages.json") != std::string::npos;
     EXPECT_EQ(messages, 1u);
 }

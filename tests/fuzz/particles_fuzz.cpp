@@ -52,7 +52,7 @@ struct Engine {
         d.setRenderer(&renderer);
         scene = e2d::Scene::create();
         d.runWithScene(scene);
-        d.mainLoop(1.0 / 60);
+        d.runFrame(1.0 / 60);
     }
     CheckingRenderer renderer;
     e2d::Ptr<e2d::Scene> scene;
@@ -70,10 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::isfinite(ps->emissionRate()) || ps->emissionRate() < 0) broken("emission rate not a rate");
     engine.scene->addChild(ps);
     for (int frame = 0; frame < 30; ++frame) {
-        d.mainLoop(1.0 / 60);
+        d.runFrame(1.0 / 60);
         if (ps->particleCount() > std::size_t(pool)) broken("more particles than the pool holds");
     }
     ps->removeFromParent();
-    d.mainLoop(1.0 / 60);
+    d.runFrame(1.0 / 60);
     return 0;
 }

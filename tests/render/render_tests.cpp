@@ -451,7 +451,7 @@ TEST_F(SpritePixels, FadeGoesThroughBlackAtItsMidpoint) {
     int done = 0;
     for (const Step& st : steps) {
         e2d::director().setFrameDrawing(false);
-        for (; done < st.frames - 1; ++done) e2d::director().mainLoop(1.0 / 60);
+        for (; done < st.frames - 1; ++done) e2d::director().runFrame(1.0 / 60);
         e2d::director().setFrameDrawing(true);
         frame();
         ++done;
@@ -513,7 +513,7 @@ TEST_F(SpritePixels, PicturesAreUploadedAgainInANewContext) {
     std::string error;
     gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
     ASSERT_TRUE(gl_) << error;
-    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH));
+    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
     e2d::director().setRenderer(renderer_.get());
     // Upload another picture first, so a stale name would now point at it.
     scene_->addChild(other);

@@ -15,20 +15,6 @@ std::ostream& operator<<(std::ostream& o, const Rgba& c) {
     return o << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
 }
 
-std::vector<Recorder::Event> Recorder::of(const std::string& ev) const {
-    std::vector<Event> out;
-    for (const auto& e : events)
-        if (e.ev == ev) out.push_back(e);
-    return out;
-}
-
-int Recorder::logsMentioning(const std::string& needle) const {
-    int n = 0;
-    for (const auto& e : of("log"))
-        if (e.fields.value("text", std::string()).find(needle) != std::string::npos) ++n;
-    return n;
-}
-
 namespace {
 fs::path freshDir(const std::string& what) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -58,7 +44,7 @@ void WidgetTest::startDirector(const fs::path& assets) {
     s.trace = &trace_;
     e2d::Director& d = e2d::Director::start(std::move(s));
     d.setView(std::make_unique<e2d::View>(e2d::Size(kW, kH)));
-    d.view()->setDesignResolution(e2d::Size(kW, kH), e2d::ResolutionPolicy::ExactFit);
+    d.view()->setDesignResolution(e2d::Size(kW, kH));
     if (renderer_) d.setRenderer(renderer_.get());
     scene_ = e2d::Scene::create();
     d.runWithScene(scene_);
@@ -86,12 +72,12 @@ void WidgetTest::useGl() {
     std::string error;
     gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
     if (!gl_) GTEST_SKIP() << "no headless GL (" << error << "); pixel tests need EGL on Mesa";
-    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH));
+    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
     e2d::director().setRenderer(renderer_.get());
 }
 
 void WidgetTest::frames(int n) {
-    for (int i = 0; i < n; ++i) e2d::director().mainLoop(kDt);
+    for (int i = 0; i < n; ++i) e2d::director().runFrame(kDt);
     if (renderer_) pixels_ = renderer_->readPixels();
 }
 

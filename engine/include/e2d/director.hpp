@@ -29,16 +29,15 @@ public:
     virtual void onForeground() = 0;
 };
 
-enum class ResolutionPolicy { ExactFit };
-
 // The drawing surface as the director sees it: a frame size in pixels and a design
-// resolution in points mapped onto it.
+// resolution in points stretched onto all of it, each axis on its own (exact fit); one
+// point per pixel until the game sets a design resolution.
 class View {
 public:
-    explicit View(Size framePixels) : frame_(framePixels) {}
+    explicit View(Size framePixels) : frame_(framePixels), design_(framePixels) {}
     Size frameSize() const { return frame_; }
     void setFrameSize(Size s) { frame_ = s; }
-    void setDesignResolution(Size design, ResolutionPolicy policy);
+    void setDesignResolution(Size design) { design_ = design; }
     Size designResolution() const { return design_; }
     // View pixels (origin top left, y down) -> design points (origin bottom left, y up).
     Vec2 toDesign(Vec2 viewPixel) const;
@@ -46,7 +45,7 @@ public:
 
 private:
     Size frame_;
-    Size design_{1136, 640};
+    Size design_;
 };
 
 // Everything the platform hands the director when it starts the engine.
@@ -57,13 +56,15 @@ struct Services {
     std::unique_ptr<Platform> platform;       // null -> does nothing
     TraceSink* trace = nullptr;               // not owned; may be null
     std::string assetDir;                     // where pictures, fonts, particles and sounds are
-    // Makes the default view when the game asks for one (start sequence step 1).
+    // Makes the default view when the game asks for one (start sequence step 1); the
+    // game then sets its design resolution on it.
     std::function<std::unique_ptr<View>()> makeDefaultView;
 };
 
 class Director {
 public:
     // The current director. Hosts create it with start(); tests use a fresh one per case.
+    // Throws std::logic_error when there is none.
     static Director& get();
     static bool exists();
     // Replaces any current director (releasing its scenes) with a new one.
@@ -75,12 +76,14 @@ public:
     // ---- view --------------------------------------------------------------------------
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> v) { view_ = std::move(v); }
+    // Null when the host gave no way to make one.
     std::unique_ptr<View> makeDefaultView();
-    Size winSize() const;  // the design resolution (1136 x 640)
-    Vec2 convertToGL(Vec2 viewPixel) const;  // view pixel -> design point
+    Size designSize() const;                  // the view's design resolution; zero before there is a view
+    Vec2 viewToDesign(Vec2 viewPixel) const;  // view pixel -> design point
+    // The frame interval the game asks for. A host on simulated time always steps 1/60 s;
+    // a host on real time paces its frames by this.
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double animationInterval() const { return interval_; }
-    void setDisplayStats(bool on) { stats_ = on; }
 
     // ---- scenes ------------------------------------------------------------------------
     // The first scene. Writes a `scene` trace event.
@@ -112,7 +115,7 @@ public:
 
     // One frame: pending scene change, scheduler (timers, actions, updates) with dt unless
     // paused, transition progress, then drawing when a renderer is attached.
-    void mainLoop(double dt);
+    void runFrame(double dt);
     // Simulated seconds since start: the sum of every frame's dt, paused frames included.
     double time() const { return time_; }
     std::uint64_t frames() const { return frames_; }
@@ -137,7 +140,7 @@ public:
     // without EGL: then nothing is drawn and everything else runs the same).
     void setRenderer(Renderer* r) { renderer_ = r; }
     Renderer* renderer() const { return renderer_; }
-    // Whether mainLoop draws the frame (default on). Off, the renderer stays attached for
+    // Whether runFrame draws the frame (default on). Off, the renderer stays attached for
     // render textures, which draw at once; a headless run only draws the frames it shows.
     void setFrameDrawing(bool on) { frameDrawing_ = on; }
     // Draws the running scene (or the fade) as it stands, without running a frame: for
@@ -173,7 +176,7 @@ private:
     double interval_ = 1.0 / 60;
     double time_ = 0;
     std::uint64_t frames_ = 0;
-    bool paused_ = false, ended_ = false, stats_ = false;
+    bool paused_ = false, ended_ = false;
 };
 
 // Marks a walk of the scene graph: removals inside it detach at its end. Nests; does

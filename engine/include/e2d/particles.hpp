@@ -1,7 +1,8 @@
-// Particle systems loaded from particle-designer ".plist" descriptions.
+// Particle systems loaded from particle-designer ".plist" descriptions (keys read: doc/particles.md).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,7 @@ protected:
     void writeTrace();
     struct Impl;
     std::string file_;
-    Impl* impl_ = nullptr;  // owned
+    std::unique_ptr<Impl> impl_;
 public:
     ~ParticleSystem() override;
 };

@@ -1,4 +1,4 @@
-// The scheduler: one per director, ticked once per frame by Director::mainLoop.
+// The scheduler: one per director, ticked once per frame by Director::runFrame.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 #include "e2d/director.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -20,8 +21,6 @@ constexpr float kOverlayZ = 1e9f;  // the fade's black quad goes over everything
 
 // ---- View --------------------------------------------------------------------------------
 
-void View::setDesignResolution(Size design, ResolutionPolicy) { design_ = design; }
-
 Vec2 View::toDesign(Vec2 p) const {
     const float sx = frame_.width > 0 ? design_.width / frame_.width : 1;
     const float sy = frame_.height > 0 ? design_.height / frame_.height : 1;
@@ -37,7 +36,8 @@ Vec2 View::toView(Vec2 p) const {
 // ---- lifetime ----------------------------------------------------------------------------
 
 Director& Director::get() {
-    if (!current) start(Services{});
+    // Running on an empty director would hide a start-order fault of the host.
+    if (!current) throw std::logic_error("e2d: no director yet (the host starts one with Director::start)");
     return *current;
 }
 
@@ -84,15 +84,14 @@ Director::~Director() {
 // ---- view --------------------------------------------------------------------------------
 
 std::unique_ptr<View> Director::makeDefaultView() {
-    if (services_.makeDefaultView) return services_.makeDefaultView();
-    return std::make_unique<View>(Size(1136, 640));
+    return services_.makeDefaultView ? services_.makeDefaultView() : nullptr;
 }
 
-Size Director::winSize() const { return view_ ? view_->designResolution() : Size(1136, 640); }
+Size Director::designSize() const { return view_ ? view_->designResolution() : Size(); }
 
-Vec2 Director::convertToGL(Vec2 viewPixel) const {
+Vec2 Director::viewToDesign(Vec2 viewPixel) const {
     if (view_) return view_->toDesign(viewPixel);
-    return Vec2(viewPixel.x, winSize().height - viewPixel.y);
+    return Vec2(viewPixel.x, designSize().height - viewPixel.y);
 }
 
 // ---- scenes ------------------------------------------------------------------------------
@@ -192,7 +191,7 @@ void Director::end() {
     traceEvent("engine", nlohmann::json{{"what", "end"}});
 }
 
-void Director::mainLoop(double dt) {
+void Director::runFrame(double dt) {
     if (ended_) return;
     ++frames_;
     time_ += dt;
@@ -232,7 +231,7 @@ void Director::drawFrame() {
     }
     if (black > 0) {
         const std::uint8_t a = std::uint8_t(std::clamp(black, 0.0f, 1.0f) * 255.0f + 0.5f);
-        const Size s = winSize();
+        const Size s = designSize();
         Quad q;
         const float xs[4] = {0, s.width, 0, s.width}, ys[4] = {0, 0, s.height, s.height};
         for (int i = 0; i < 4; ++i) {

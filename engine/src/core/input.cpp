@@ -71,9 +71,9 @@ enum Phase { kMoved, kEnded, kCancelled };
 
 }  // namespace
 
-EventDispatcher::EventDispatcher() : impl_(new Impl) {}
+EventDispatcher::EventDispatcher() : impl_(std::make_unique<Impl>()) {}
 
-EventDispatcher::~EventDispatcher() { delete impl_; }
+EventDispatcher::~EventDispatcher() = default;
 
 void EventDispatcher::dropAll() {
     impl_->claims.clear();
@@ -89,7 +89,7 @@ void EventDispatcher::touchBegan(int id, Vec2 viewPoint) {
     Touch t;
     t.id = id;
     t.viewLocation = viewPoint;
-    t.location = t.previousLocation = t.startLocation = d.convertToGL(viewPoint);
+    t.location = t.previousLocation = t.startLocation = d.viewToDesign(viewPoint);
     impl_->touches.push_back(t);
 
     TreeWalk walk;
@@ -120,7 +120,7 @@ void EventDispatcher::follow(int id, Vec2 viewPoint, int phase) {
     if (!state) return;
     state->previousLocation = state->location;
     state->viewLocation = viewPoint;
-    state->location = d.convertToGL(viewPoint);
+    state->location = d.viewToDesign(viewPoint);
     const Touch t = *state;
     if (enabled_ && !d.isInTransition()) {
         TreeWalk walk;

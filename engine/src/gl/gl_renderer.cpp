@@ -60,10 +60,10 @@ struct Life {
     std::size_t textureBytes = 0;
 };
 
-// What a Texture's `gpu` handle points to. `owner` ties the GL names to the renderer
-// (and so the context) that made them: after that renderer is gone the names mean
-// nothing, so they are neither deleted nor used.
-struct GpuTexture {
+// A Texture's GPU data. `owner` ties the GL names to the renderer (and so the context)
+// that made them: after that renderer is gone the names mean nothing, so they are neither
+// deleted nor used.
+struct GpuTexture final : GpuData {
     GLuint tex = 0;
     GLuint fbo = 0;
     std::size_t bytes = 0;
@@ -71,7 +71,7 @@ struct GpuTexture {
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
-    ~GpuTexture() {
+    ~GpuTexture() override {
         const auto life = owner.lock();
         if (!life) return;
         life->textureBytes -= bytes;
@@ -79,6 +79,22 @@ struct GpuTexture {
         glDeleteTextures(1, &tex);
     }
 };
+
+GLenum glFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DstColor: return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
 
 GLuint compile(GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
@@ -369,9 +385,9 @@ private:
     // The GL texture of `t`, uploaded on first use (and again if it was made by a
     // renderer that is gone).
     GpuTexture& gpuTexture(Texture& t) {
-        auto* gt = static_cast<GpuTexture*>(t.gpu.get());
+        auto* gt = static_cast<GpuTexture*>(t.gpuData());  // only this renderer sets it
         if (gt && gt->owner.lock() == life_) return *gt;
-        auto fresh = std::make_shared<GpuTexture>();
+        auto fresh = std::make_unique<GpuTexture>();
         fresh->owner = life_;
         fresh->bytes = std::size_t(t.width()) * std::size_t(t.height()) * 4;
         life_->textureBytes += fresh->bytes;
@@ -389,8 +405,9 @@ private:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      hasPixels ? px.data() : nullptr);
         boundTexture_ = fresh->tex;
-        t.gpu = fresh;
-        return *fresh;
+        GpuTexture& made = *fresh;
+        t.setGpuData(std::move(fresh));
+        return made;
     }
 
     // Draws the commands from `first` to the end onto `t`.
@@ -434,7 +451,8 @@ private:
             glUniform4fv(p->proj, 1, proj);
         }
         currentProgram_ = &textured_;
-        BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
+        BlendFunc blend;
+        bool blendSet = false;  // none set yet in this pass
         std::uint32_t clip = ~0u;
         boundTexture_ = ~0u;
 
@@ -452,9 +470,10 @@ private:
                 clip = head.clip;
                 applyClip(t, clip);
             }
-            if (!(head.blend == blend)) {
+            if (!blendSet || !(head.blend == blend)) {
                 blend = head.blend;
-                glBlendFunc(GLenum(blend.src), GLenum(blend.dst));
+                blendSet = true;
+                glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
             }
             useProgramFor(head.texture);
             drawRange(head.first - base, count);
