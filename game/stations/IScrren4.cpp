@@ -90,6 +90,13 @@ private:
     const std::array<Sprite*, 3>& thumbs() const { return step() == kBun ? buns_ : sausages_; }
     Sprite* dragged() const { return step() == kBun ? bun_ : sausage_; }
 
+    std::optional<Need> need() const override {
+        if (done() || (step() != kBun && step() != kSausage)) return std::nullopt;
+        for (const Sprite* thumb : thumbs())
+            if (thumb->isVisible()) return Need{Need::Way::Drag, thumb, kServingTarget};
+        return std::nullopt;
+    }
+
     void onTouchBegan() override {
         if (step() != kBun && step() != kSausage) return;
         const auto& from = thumbs();

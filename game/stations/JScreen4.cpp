@@ -72,6 +72,20 @@ private:
         if (left > 0) pile_->setTexture(pilePicture(left));
     }
 
+    std::optional<Need> need() const override {
+        if (done()) return std::nullopt;
+        switch (step()) {
+            case kTortilla: return Need{Need::Way::Drag, tortillaPlate_, kTortillaTarget};
+            case kSausage:
+                for (const Sprite* s : sausage_)
+                    if (s->isVisible()) return Need{Need::Way::Drag, s, kSausageTarget};
+                return std::nullopt;
+            case kRoll: return Need{Need::Way::Tap, rollingPlate_, {}};
+            case kServe: return Need{Need::Way::Drag, tortilla_, kServeTarget};
+        }
+        return std::nullopt;
+    }
+
     void onTouchBegan() override {
         switch (step()) {
             case kTortilla:

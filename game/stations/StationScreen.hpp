@@ -31,6 +31,21 @@ public:
     e2d::Label* hintLabel() const { return hintLabel_.get(); }
     bool touchesOn() const { return touchListener_ && touchListener_->isEnabled(); }
 
+    // What the current step asks of the player: an item to drag onto a target, to tap, to
+    // stir with over the target, or bites inside it. None while the station plays its own
+    // animation or is done. A finishing player (and anyone reading a dump) goes by this.
+    struct Need {
+        enum class Way { Drag, Tap, Stir, Bite };
+        Way way = Way::Drag;
+        const e2d::Node* item = nullptr;  // null for bites
+        e2d::Rect target;                 // in the station's space
+    };
+    virtual std::optional<Need> need() const { return std::nullopt; }
+    // 0 while playing, 1 after viewDone(), 2 after phaseDone().
+    int done() const { return done_; }
+    // Adds the station's state to the layer's dump: "step", "touches", "done", "need".
+    void dump(nlohmann::json& out) const override;
+
 protected:
     StationScreen() = default;
 
@@ -118,6 +133,7 @@ private:
     e2d::Weak<e2d::Label> hintLabel_;
     e2d::RenderTexture* snapshot_ = nullptr;
     int bites_ = 0;
+    int done_ = 0;
     bool hintLeaving_ = false;
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Ptr<e2d::TouchListener> touchListener_;

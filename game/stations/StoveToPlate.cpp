@@ -24,6 +24,15 @@ void StoveToPlate::create_playarea() {
     onStove_->setVisible(false);
 }
 
+std::optional<StationScreen::Need> StoveToPlate::need() const {
+    if (done()) return std::nullopt;
+    if (step() == kToPlate) return Need{Need::Way::Drag, onStove_, kPlateTarget};
+    if (step() != kToStove) return std::nullopt;
+    for (const Sprite* piece : raw_)
+        if (piece->isVisible()) return Need{Need::Way::Drag, piece, kStoveTarget};
+    return std::nullopt;
+}
+
 void StoveToPlate::onTouchBegan() {
     if (step() == kToStove) {
         // The first visible piece hit, in plate order.
