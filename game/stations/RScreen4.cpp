@@ -110,15 +110,16 @@ private:
     }
 
     void create_playarea() override {
-        mainPanel_ = makePanel(kMainList, [](int n) { return std::string(kMainButtons[std::size_t(n - 1)]); },
-                               &RScreen4::TouchEventMain, mainButtons_);
+        mainPanel_ = makePanel(
+            kMainList, [](int n) { return std::string(kMainButtons[std::size_t(n - 1)]); }, &RScreen4::TouchEventMain,
+            mainButtons_);
         using Handler = void (RScreen4::*)(Button*, TouchPhase);
         constexpr std::array<Handler, 3> listHandlers{&RScreen4::TouchEventCloth, &RScreen4::TouchEventPlat,
                                                       &RScreen4::TouchEventStick};
         for (std::size_t i = 0; i < kCategories.size(); ++i) {
             const ListSpec& list = kCategories[i].list;
-            Sprite* panel =
-                makePanel(list, [&list](int n) { return numbered(list.thumb, n); }, listHandlers[i], listButtons_[i]);
+            Sprite* panel = makePanel(
+                list, [&list](int n) { return numbered(list.thumb, n); }, listHandlers[i], listButtons_[i]);
             Size ps = panel->contentSize();
             auto close = Button::create("btn_done.png");
             close->setPosition(ps.width + 5, ps.height - 30);
