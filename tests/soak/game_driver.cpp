@@ -23,6 +23,7 @@ class GameDriver::Sink final : public e2d::TraceSink {
 public:
     explicit Sink(GameDriver& d) : d_(d) {}
     void event(std::string_view ev, const nlohmann::json& fields) override {
+        if (d_.o_.observer) d_.o_.observer->event(ev, fields);
         if (ev != "scene") return;
         d_.scene_ = fields.value("name", "");
         ++d_.sceneChanges_;
@@ -43,7 +44,7 @@ void GameDriver::launch() {
     shutdown();
     resetGameStateForTests();
     e2d::Services s;
-    s.audio = e2d::nullAudio();
+    s.audio = e2d::recordingAudio(e2d::nullAudio(), *sink_);
     s.settings = e2d::openSettingsFile(o_.dataDir + "/settings.json");
     auto host = std::make_unique<RecordingHost>(*sink_);
     host_ = host.get();
