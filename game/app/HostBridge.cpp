@@ -47,15 +47,16 @@ void CommonClass::scaleMyView() {
 
 std::unordered_map<std::string, std::pair<int, NativeAlert::Callback>> NativeAlert::callbacks_;
 
-void NativeAlert::showWithCallback(const std::string& title, const std::string& message, const std::string& negative,
-                                   const std::string& positive, const std::string& neutral, int tag,
-                                   Callback callback) {
+std::string NativeAlert::showWithCallback(const std::string& title, const std::string& message,
+                                          const std::string& negative, const std::string& positive,
+                                          const std::string& neutral, int tag, Callback callback) {
     auto id = director().host().callStatic(AppAlertClassName, "showNativeAlert", kShowAlertDescriptor,
                                            {title, message, negative, positive, neutral});
-    if (!id) return;  // no alert host: no dialog, nothing to wait for
+    if (!id) return {};  // no alert host: no dialog, nothing to wait for
     // Without an identifier the dismissal could never be matched, so it is not kept.
-    if (!callback || id->empty()) return;
+    if (!callback || id->empty()) return {};
     callbacks_.insert_or_assign(*id, std::make_pair(tag, std::move(callback)));
+    return *id;
 }
 
 void NativeAlert::alertDidDismiss(const std::string& id, int index) {

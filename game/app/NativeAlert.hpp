@@ -15,10 +15,14 @@ public:
 
     // Shows the alert (the neutral text empty means no neutral button). A non-empty
     // callback is kept under the identifier the host returns, replacing any entry with
-    // that identifier. When the host has no such method, or returns no identifier,
-    // nothing is kept.
-    static void showWithCallback(const std::string& title, const std::string& message, const std::string& negative,
-                                 const std::string& positive, const std::string& neutral, int tag, Callback callback);
+    // that identifier, and that identifier is returned. When the host has no such method,
+    // or returns no identifier, nothing is kept and the result is empty.
+    static std::string showWithCallback(const std::string& title, const std::string& message,
+                                        const std::string& negative, const std::string& positive,
+                                        const std::string& neutral, int tag, Callback callback);
+    // The caller no longer waits for that alert (it is going away): the answer, when it
+    // comes, finds no entry and changes nothing.
+    static void forget(const std::string& id) { callbacks_.erase(id); }
     // The host closed an alert: index -1 is the positive button (sets isPopupTap), -2 the
     // negative one (clears it), anything else another way out (leaves it). Calls and
     // forgets that alert's callback; an identifier not in the table does nothing.

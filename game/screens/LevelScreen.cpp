@@ -139,22 +139,27 @@ void LevelScreen::TouchEvent(Button* sender, TouchPhase phase) {
     setParticle(this, convertToNodeSpace(level->parent()->convertToWorldSpace(level->position())), false);
     TapEffect(sender);
     ScrollMainten.x = float(1 - n) * kPage;
-    runAction(seq(delay(1), call([n] {
+    runAction(seq(delay(1), call([this, n] {
+                      // Home or the back key within the second has left already.
+                      if (leaving_) return;
+                      leaving_ = true;
                       SubLevel = 0;
                       if (auto scene = makeScene(firstStation(n))) director().replaceScene(scene, kFade);
                   })));
 }
 
 void LevelScreen::HomeOrMininGame(Button* sender, TouchPhase phase) {
-    if (phase != TouchPhase::Ended || sender->opacity() != 255) return;
+    if (phase != TouchPhase::Ended || sender->opacity() != 255 || leaving_) return;
+    leaving_ = true;
     director().replaceScene(MainScreen::createScene(), kFade);
 }
 
 void LevelScreen::onKeyReleased(KeyCode key) {
-    if (key != KeyCode::Back) return;
+    if (key != KeyCode::Back || leaving_) return;
     director().events().setEnabled(false);
     auto title = MainScreen::createScene();
     if (!title) return;
+    leaving_ = true;
     // Input comes back when the fade is over; the title's schedules start with the fade.
     title->scheduleOnce([] { director().events().setEnabled(true); }, kFade, "InputBack");
     director().replaceScene(title, kFade);

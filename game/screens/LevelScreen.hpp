@@ -44,4 +44,5 @@ private:
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Vec2 touchPoint_;
     bool levelChosen_ = false;
+    bool leaving_ = false;  // a way out was taken: the first one wins
 };

@@ -199,12 +199,15 @@ void MainScreen::toggleSound() {
 
 void MainScreen::onKeyReleased(KeyCode key) {
     if (key != KeyCode::Back) return;
-    // The intro goes on under the dialog. The answer may come after this screen is gone.
-    Weak<MainScreen> self(this);
-    NativeAlert::showWithCallback("Alert", "Are you sure you want exit?", "NO", "YES", "", 0,
-                                  [self](int, NativeAlert::ButtonType) {
-                                      if (MainScreen* screen = self.get()) screen->ExitGame();
-                                  });
+    // The intro goes on under the dialog. An answer that comes after this screen is gone
+    // is dropped whole: the screen forgets its dialogs when it goes.
+    std::string id = NativeAlert::showWithCallback("Alert", "Are you sure you want exit?", "NO", "YES", "", 0,
+                                                   [this](int, NativeAlert::ButtonType) { ExitGame(); });
+    if (!id.empty()) alerts_.push_back(std::move(id));
+}
+
+MainScreen::~MainScreen() {
+    for (const std::string& id : alerts_) NativeAlert::forget(id);
 }
 
 void MainScreen::ExitGame() {

@@ -13,6 +13,7 @@ public:
 
     // Ends the game when the last exit dialog was answered with its positive button.
     void ExitGame();
+    ~MainScreen() override;
 
     // Every picture this screen shows, so that the loading screen can decode them ahead.
     static std::vector<std::string> pictures();
@@ -40,4 +41,5 @@ private:
     e2d::Sprite* privacy_ = nullptr;
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Vec2 touchPoint_;
+    std::vector<std::string> alerts_;  // exit dialogs shown, whose answers end with this screen
 };

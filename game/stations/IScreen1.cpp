@@ -198,14 +198,14 @@ private:
     // ---- what goes into the pan -------------------------------------------------------
     void pourOil(Sprite* bottle) {
         bottle->runAction(seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this, bottle] {
-                                  director().audio().playEffect("pour_milk.mp3", true);
+                                  playLoop("pour_milk.mp3");
                                   ParticleSystem* stream = addParticles(bottle, "oil.plist", {58, 249});
                                   stream->setRotation(80);
                                   stream_ = stream;
                                   layers_[kOilLayer]->runAction(scaleTo(2.5f, 1.0f));
                               }),
                               delay(2.5f), call([this] {
-                                  director().audio().stopAllEffects();
+                                  stopAllEffects();
                                   starSuccess(pan_);
                                   if (ParticleSystem* stream = stream_.get()) stream->stopSystem();
                                   frying_->resetSystem();
@@ -227,7 +227,7 @@ private:
         };
         auto saltOff = [this] {
             saltShower_->stopSystem();
-            director().audio().stopAllEffects();
+            stopAllEffects();
         };
         auto shake = seq(moveTo(0.3f, {443, 574}), call(saltOn), moveTo(0.3f, {453, 594}), call(saltOff),
                          moveTo(0.3f, {433, 554}), call(saltOn));

@@ -82,10 +82,7 @@ private:
         switch (step()) {
             case kToCloth: takeWholeBun(); break;
             case kCut:
-                if (hits(knife_)) {
-                    setDragging(true);
-                    setSavedPosition(knife_->position());
-                }
+                if (hits(knife_)) take(knife_, knife_->position());
                 break;
             case kToPlate:
                 if (hits(bun_) && bun_->opacity() == kLive) pickUp(bun_, false);
@@ -140,10 +137,9 @@ private:
         for (std::size_t i = 0; i < whole_.size(); ++i) {
             Sprite* whole = whole_[i];
             if (!hits(whole) || !whole->isVisible()) continue;
-            setDragging(true);
+            take(bun_, whole->position());
             TapSound();
             picked_ = i;
-            setSavedPosition(whole->position());
             whole->setVisible(false);
             bun_->setVisible(true);
             follow(bun_);

@@ -111,18 +111,16 @@ private:
     void pick(std::size_t i) {
         Sprite* thumb = thumbs()[i];
         Sprite* held = dragged();
+        take(held, thumb->parent()->convertToWorldSpace(thumb->position()));
         if (held == bun_ && flying_) {
             // The last hot dog is still on its way to its small plate with this very bun:
             // the player takes it out of that flight at full size.
-            bun_->stopAllActions();
             bun_->setScale(kOnPlateScale);
             bunTakenInFlight_ = true;
         }
-        setDragging(true);
         picked_ = i;
         held->setVisible(true);
         thumb->setVisible(false);
-        setSavedPosition(thumb->parent()->convertToWorldSpace(thumb->position()));
         follow(held);
     }
 

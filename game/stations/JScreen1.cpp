@@ -120,12 +120,12 @@ private:
     // ---- the five pours ---------------------------------------------------------------
     void pourFlour(Sprite* bag) {
         bag->runAction(seq(spawn(jumpTo(0.5f, {530, 505}, 200, 1), rotateTo(0.5f, -80)), call([this, bag] {
-                               director().audio().playEffect("add_powder.mp3", true);
+                               playLoop("add_powder.mp3");
                                flour_->runAction(scaleTo(3.0f, 1));
                                addParticles(bag, "flour.plist", {70, 189})->setRotation(80);
                            }),
                            delay(3.0f), call([this, bag] {
-                               director().audio().stopAllEffects();
+                               stopAllEffects();
                                celebrate();
                                giveBack(bag);
                            })));
@@ -154,13 +154,13 @@ private:
         };
         auto shake = seq(moveTo(0.3f, {463, 554}), call(saltOn), moveTo(0.3f, {473, 574}), call([this] {
                              saltShower_->stopSystem();
-                             director().audio().stopAllEffects();
+                             stopAllEffects();
                          }),
                          moveTo(0.3f, {453, 534}), call(saltOn));
         shaker->runAction(seq(spawn(jumpTo(0.5f, {463, 554}, 200, 1), rotateTo(0.5f, -130)), repeat(shake, 2),
                               call([this, shaker] {
                                   saltShower_->stopSystem();
-                                  director().audio().stopAllEffects();
+                                  stopAllEffects();
                                   celebrate();
                                   giveBack(shaker);
                               })));
@@ -173,13 +173,13 @@ private:
 
     void pourWater(Sprite* jug) {
         jug->runAction(seq(spawn(jumpTo(0.5f, {533, 540}, 200, 1), rotateTo(0.5f, -80)), call([this, jug] {
-                               director().audio().playEffect("water.mp3", true);
+                               playLoop("water.mp3");
                                jug->setTexture("water_jug3.png");
                                water_->runAction(scaleTo(3.0f, 1));
                                addParticles(jug, "water2.plist", {28, 204})->setRotation(80);
                            }),
                            delay(3.0f), call([this, jug] {
-                               director().audio().stopAllEffects();
+                               stopAllEffects();
                                celebrate();
                                jug->setTexture("water_jug2.png");
                                giveBack(jug);

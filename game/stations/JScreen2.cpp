@@ -178,14 +178,14 @@ private:
         TouchOff();
         oilBottle_->runAction(
             seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this] {
-                    director().audio().playEffect("pour_milk.mp3", true);
+                    playLoop("pour_milk.mp3");
                     ParticleSystem* stream = addParticles(oilBottle_, "oil.plist", {58, 249});
                     stream->setRotation(80);
                     oilStream_ = stream;
                     panOil_->runAction(scaleTo(2.5f, 1));
                 }),
                 delay(2.5f), call([this] {
-                    director().audio().stopAllEffects();
+                    stopAllEffects();
                     if (ParticleSystem* stream = oilStream_.get()) stream->stopSystem();
                     sizzle_->resetSystem();
                 }),

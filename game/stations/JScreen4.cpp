@@ -90,21 +90,19 @@ private:
         switch (step()) {
             case kTortilla:
                 if (!hits(tortillaPlate_)) return;
-                setDragging(true);
+                take(tortilla_, tortillaPlate_->position());
                 tortilla_->setVisible(true);
-                setSavedPosition(tortillaPlate_->position());
                 follow(tortilla_);
                 showPile(2 - servedCount_);
                 return;
             case kSausage:
                 for (std::size_t i = 0; i < sausage_.size(); ++i) {
                     if (!sausage_[i]->isVisible() || !hits(sausage_[i])) continue;
-                    setDragging(true);
+                    take(filling_, sausage_[i]->position());
                     chosen_ = i;
                     filling_->setTexture("Roll_sausage.png");
                     filling_->setVisible(true);
                     sausage_[i]->setVisible(false);
-                    setSavedPosition(sausage_[i]->position());
                     follow(filling_);
                     return;
                 }
@@ -114,8 +112,7 @@ private:
                 return;
             case kServe:
                 if (!hits(tortilla_)) return;
-                setDragging(true);
-                setSavedPosition(kRollAt);
+                take(filling_, kRollAt);
                 return;
         }
     }

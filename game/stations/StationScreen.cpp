@@ -135,9 +135,14 @@ void StationScreen::locate(const Touch& t) {
     touchPoint_ = convertTouchToNodeSpace(t);
 }
 
-void StationScreen::pickUp(Node* n, bool tapSound) {
+void StationScreen::take(Node* n, Vec2 from) {
+    n->stopAllActions();
     dragging_ = true;
-    savedPosition_ = n->position();
+    savedPosition_ = from;
+}
+
+void StationScreen::pickUp(Node* n, bool tapSound) {
+    take(n, n->position());
     if (tapSound) TapSound();
     follow(n);
 }
@@ -161,11 +166,27 @@ void StationScreen::land(Node* n, Vec2 rest, float height, std::function<void()>
 }
 
 void StationScreen::stopLoopSound() {
-    if (loopSoundId_ != 0) director().audio().stopEffect(loopSoundId_);
+    if (loopSoundId_ == 0) return;
+    director().audio().stopEffect(loopSoundId_);
+    std::erase(loops_, loopSoundId_);
 }
 
-void StationScreen::startLoopSound(const std::string& file) {
-    loopSoundId_ = director().audio().playEffect(file, true);
+void StationScreen::startLoopSound(const std::string& file) { loopSoundId_ = playLoop(file); }
+
+unsigned StationScreen::playLoop(const std::string& file) {
+    loops_.push_back(director().audio().playEffect(file, true));
+    return loops_.back();
+}
+
+void StationScreen::stopAllEffects() {
+    director().audio().stopAllEffects();
+    loops_.clear();
+}
+
+void StationScreen::onExit() {
+    // Left mid-pour or mid-stir: its sounds go with it, not on into the next screens.
+    for (unsigned id : loops_) director().audio().stopEffect(id);
+    loops_.clear();
 }
 
 ParticleSystem* StationScreen::addParticles(Node* parent, const std::string& file, Vec2 pos, int z) {

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <e2d/e2d.hpp>
 
@@ -81,8 +82,12 @@ protected:
     e2d::Vec2 touchIn(const e2d::Node* n) const { return n->convertToNodeSpace(convertToWorldSpace(touchPoint_)); }
     static bool reaches(const e2d::Node* n, const e2d::Rect& target) { return n && n->boundingBox().intersects(target); }
 
-    // Drag convention: pick up (saves the position and moves the sprite to the touch),
-    // follow the touch, and the jump back when let go short of the target.
+    // Drag convention: take (a drag of `n` begins; a let-go returns it to `from`), pick up
+    // (takes the sprite from where it stands and moves it to the touch), follow the touch,
+    // and the jump back when let go short of the target. Taking stops whatever moves the
+    // sprite (an entry or exit slide, a wobble, a jump), so it stays under the finger and
+    // goes back exactly where it was taken.
+    void take(e2d::Node* n, e2d::Vec2 from);
     void pickUp(e2d::Node* n, bool tapSound = true);
     void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
     void dropBack(e2d::Node* n, std::function<void()> restore = {});
@@ -95,8 +100,11 @@ protected:
     void setDragging(bool d) { dragging_ = d; }
     void stopLoopSound();
     void startLoopSound(const std::string& file);  // keeps its id as the looping sound id
+    // Every looping sound a station plays goes through playLoop: whichever of them is
+    // still playing when the station is left (back key, home, any scene change) stops then.
+    unsigned playLoop(const std::string& file);
+    void stopAllEffects();  // every effect, the station's loops among them
     e2d::Vec2 savedPosition() const { return savedPosition_; }
-    void setSavedPosition(e2d::Vec2 p) { savedPosition_ = p; }
 
     // A particle system from `file` added to `parent` at `pos` (z-order 1000 by default).
     static e2d::ParticleSystem* addParticles(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
@@ -123,6 +131,7 @@ protected:
 
 private:
     void locate(const e2d::Touch& t);
+    void onExit() override;
 
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
@@ -135,6 +144,7 @@ private:
     int bites_ = 0;
     int done_ = 0;
     bool hintLeaving_ = false;
+    std::vector<unsigned> loops_;  // looping sounds started and not stopped yet
     e2d::Ptr<e2d::KeyListener> keyListener_;
     e2d::Ptr<e2d::TouchListener> touchListener_;
 };

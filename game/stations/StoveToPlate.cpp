@@ -38,12 +38,11 @@ void StoveToPlate::onTouchBegan() {
         // The first visible piece hit, in plate order.
         for (std::size_t i = 0; i < raw_.size(); ++i) {
             if (!raw_[i]->isVisible() || !hits(raw_[i])) continue;
-            setDragging(true);
+            take(onStove_, raw_[i]->position());
             chosen_ = i;
             if (layout().tapSoundOnPickUp) TapSound();
             onStove_->setVisible(true);
             raw_[i]->setVisible(false);
-            setSavedPosition(raw_[i]->position());
             follow(onStove_);
             return;
         }

@@ -113,7 +113,7 @@ void JNICALL nativeAdvanceFrames(JNIEnv*, jclass, jint n) {
     for (jint i = 0; i < n && !e2d::director().hasEnded(); ++i) e2d::director().mainLoop(kFrame);
 }
 
-void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jfloat x, jfloat y) {
+void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jint pointerId, jfloat x, jfloat y) {
     if (!haveEngine("GameLib.touch")) return;
     e2d::Director& d = e2d::director();
     if (!d.view()) {
@@ -123,10 +123,10 @@ void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jfloat x, jfloat y) {
     const e2d::Vec2 p = d.view()->toView({x, y});  // the engine maps it back, as for a real touch
     e2d::EventDispatcher& ev = d.events();
     switch (phase) {
-        case 0: ev.touchBegan(0, p); break;
-        case 1: ev.touchMoved(0, p); break;
-        case 2: ev.touchEnded(0, p); break;
-        case 3: ev.touchCancelled(0, p); break;
+        case 0: ev.touchBegan(pointerId, p); break;
+        case 1: ev.touchMoved(pointerId, p); break;
+        case 2: ev.touchEnded(pointerId, p); break;
+        case 3: ev.touchCancelled(pointerId, p); break;
         default: e2d::logf("jni: GameLib.touch: unknown phase %d; ignored", int(phase)); break;
     }
 }
@@ -235,7 +235,7 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         native("start", "(Ljava/lang/String;Ljava/lang/String;)Z", nativeStart),
         native("stop", "()V", nativeStop),
         native("advanceFrames", "(I)V", nativeAdvanceFrames),
-        native("touch", "(IFF)V", nativeTouch),
+        native("touch", "(IIFF)V", nativeTouch),
         native("backKey", "()V", nativeBackKey),
         native("background", "()V", nativeBackground),
         native("foreground", "()V", nativeForeground),

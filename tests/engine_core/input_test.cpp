@@ -117,6 +117,22 @@ TEST_F(EngineTest, TouchGating) {
     }
 }
 
+TEST_F(EngineTest, ABeginForAFingerStillDownFirstCancelsItsOldTouch) {
+    Log log;
+    Probe a = probe(scene, "a", log);
+    Probe b = probe(scene, "b", log, false);
+    down({10, 10}, 0);
+    down({20, 20}, 1);
+    move({12, 12}, 0);
+    log.clear();
+    down({30, 30}, 0);  // finger 0 again: its end never came
+    EXPECT_EQ(log, (Log{"a:cancelled", "b:began", "a:began"}));
+    log.clear();
+    up({30, 30}, 0);
+    up({20, 20}, 1);  // the other finger is untouched
+    EXPECT_EQ(log, (Log{"a:ended", "a:ended"}));
+}
+
 TEST_F(EngineTest, DisablingAListenerCutsOffItsClaimedTouch) {
     Log log;
     Probe p = probe(scene, "p", log);

@@ -142,6 +142,41 @@ TEST_F(LevelScreenTest, HomeButtonLeadsToTheTitle) {
     EXPECT_TRUE(events("effect", {{"file", "tap sound.mp3"}}, t).empty());
 }
 
+TEST_F(LevelScreenTest, HomeOverALevelCardLeadsOnlyToTheTitle) {
+    openAt(1);
+    screen->strip()->innerContainer()->setPositionX(-1500);  // level 2's card lies under home
+    wait(1.0 / 60);
+    double t = now();
+    tap({90, 530});
+    wait(2.5);
+    EXPECT_EQ(sceneNames().back(), "MainScreen");
+    EXPECT_EQ(events("scene", json::object(), t).size(), 1u);
+    EXPECT_TRUE(events("effect", {{"file", "tap sound.mp3"}}, t).empty());
+    EXPECT_EQ(WhichLevel, 6);
+}
+
+// A level tapped, then home or the back key before it opens: the first way out wins.
+class LeaveAfterALevelTap : public LevelScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LeaveAfterALevelTap, GoesToTheTitleOnly) {
+    const bool byBackKey = GetParam();
+    openAt(2);
+    double t = now();
+    tap(kLevelOnScreen);
+    wait(0.5);
+    if (byBackKey) backKey();
+    else tap({90, 530});
+    wait(3);
+    auto scenes = events("scene", json::object(), t);
+    ASSERT_EQ(scenes.size(), 1u);
+    EXPECT_EQ(scenes[0].fields["name"], "MainScreen");
+    EXPECT_STREQ(director().runningScene()->className(), "MainScreen");
+    EXPECT_EQ(events("music", json::object(), t).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LeaveAfterALevelTap, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "BackKey" : "Home"; });
+
 TEST_F(LevelScreenTest, BackKeyLeadsToTheTitleAndInputReturnsAfterTheFade) {
     openAt(1);
     double t = now();

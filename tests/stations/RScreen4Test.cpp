@@ -83,8 +83,14 @@ protected:
         tapNode(button(numbered(kThumb[c], n)));
         wait(0.5 + kFrame);
     }
+    // One of each, as a player does it: each category panel is closed before the next
+    // category is chosen on the main panel.
     void decorate() {
         for (Cat c : {kCheese, kMeat, kVegetable}) {
+            if (c != kCheese) {
+                tapNode(closeOf(panel_[c - 1]));
+                wait(1.0 + kFrame);
+            }
             openCategory(c);
             choose(c, 2);
         }

@@ -207,6 +207,39 @@ TEST_F(UiTest, DragPastAnEndBouncesBackOnlyWithBounce) {
     }
 }
 
+TEST_F(UiTest, AFingerThatBeginsAgainFreesTheWidgetsItHeld) {
+    auto sv = strip();
+    auto b = button(sv->innerContainer(), {582, 382});
+    auto home = button(scene_.get(), {90, 530});
+    home->setLocalZOrder(20);
+    frames(1);
+    // Finger 0 pulls the strip past its left end and presses home, and neither end comes.
+    down(300, 320, 0);
+    for (int i = 1; i <= 10; ++i) {
+        frames(1);
+        move(300 + 40.0f * float(i), 320, 0);
+    }
+    down(90, 530, 1);
+    EXPECT_TRUE(home->isHighlighted());
+    // Both fingers begin again: the strip springs back and home is let go, unanswered.
+    down(1000, 100, 0);
+    down(1000, 100, 1);
+    up(1000, 100, 0);
+    up(1000, 100, 1);
+    EXPECT_FALSE(home->isHighlighted());
+    seconds(1.5);
+    EXPECT_EQ(stripX(*sv), 0);
+    EXPECT_EQ(phases_, (std::vector<P>{P::Began, P::Cancelled}));
+    // Both answer again.
+    phases_.clear();
+    drag({582, 382}, {282, 382}, 10);
+    EXPECT_LT(stripX(*sv), -200);
+    down(90, 530);
+    up(90, 530);
+    EXPECT_EQ(senders_.back(), home.get());
+    EXPECT_EQ(phases_.back(), P::Ended);
+}
+
 TEST_F(UiTest, ScrollToAnEndGlidesSlowingDownAndLandsExactly) {
     auto sv = strip();
     sv->scrollToRight(1.5f);
@@ -266,6 +299,41 @@ TEST_F(UiTest, ADragThatScrollsNeverTapsAButtonInside) {
     move(584, 400);
     up(584, 400);
     EXPECT_EQ(phases_, (std::vector<P>{P::Began, P::Moved, P::Ended}));
+}
+
+TEST_F(UiTest, OnlyTheTopmostButtonUnderATouchAnswersAndScreenListenersHearIt) {
+    // A page of the strip under a button on the screen, as the level selection can rest,
+    // and a badge on the page's button: one tap, one answer, from the topmost.
+    auto sv = strip();
+    auto page = button(sv->innerContainer(), {100, 530});
+    auto badge = button(page.get(), {50, 30});
+    auto home = button(scene_.get(), {90, 530});
+    home->setLocalZOrder(20);
+    int heard = 0;
+    auto screen = TouchListener::create();
+    screen->onBegan = [&](const Touch&) { return ++heard, true; };
+    screen->onEnded = [&](const Touch&) { ++heard; };
+    scene_->addTouchListener(screen);
+    frames(1);
+
+    down(90, 530);
+    up(90, 530);
+    EXPECT_EQ(senders_, (std::vector<Button*>{home.get(), home.get()}));
+    EXPECT_EQ(heard, 2);
+
+    senders_.clear();
+    const Vec2 onBadge = badge->convertToWorldSpace({95, 30});  // clear of home
+    down(onBadge.x, onBadge.y);
+    up(onBadge.x, onBadge.y);
+    EXPECT_EQ(senders_, (std::vector<Button*>{badge.get(), badge.get()})) << "the badge, not the page under it";
+
+    // A button that does not take the touch (disabled) leaves it to the one below.
+    senders_.clear();
+    home->setEnabled(false);
+    down(90, 530);
+    up(90, 530);
+    EXPECT_EQ(senders_, (std::vector<Button*>{badge.get(), badge.get()}));
+    EXPECT_EQ(heard, 6);
 }
 
 TEST_F(UiTest, OnlyTheVisiblePartOfAClippedListCanBeTapped) {

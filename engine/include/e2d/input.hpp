@@ -39,13 +39,20 @@ private:
 // listener then receives that touch's moves and its end or cancel. Listeners do not
 // swallow: every enabled listener is offered every touch, front-most node first.
 // A disabled listener receives nothing (not even the rest of a claimed touch).
+// Exclusive listeners (buttons) are the exception among themselves: once one claims a
+// touch, no exclusive listener behind it is offered that touch; the others still are.
 class TouchListener : public Listener {
 public:
     static Ptr<TouchListener> create();
+    void setExclusive(bool on) { exclusive_ = on; }
+    bool isExclusive() const { return exclusive_; }
     std::function<bool(const Touch&)> onBegan;
     std::function<void(const Touch&)> onMoved;
     std::function<void(const Touch&)> onEnded;
     std::function<void(const Touch&)> onCancelled;
+
+private:
+    bool exclusive_ = false;
 };
 
 enum class KeyCode { Unknown, Back, Menu, Escape, Enter, Space };
@@ -73,7 +80,8 @@ public:
     // Platform entry points. Points are in view pixels (origin top left). Nothing is
     // delivered while the switch is off or a fade runs (Director::isInTransition);
     // touches are offered to the listeners of the running scene only. Listeners are not
-    // gated by visibility (widgets test that themselves).
+    // gated by visibility (widgets test that themselves). A begin for a finger that is
+    // still down first cancels the old touch, where it stands, for its claimers.
     void touchBegan(int id, Vec2 viewPoint);
     void touchMoved(int id, Vec2 viewPoint);
     void touchEnded(int id, Vec2 viewPoint);

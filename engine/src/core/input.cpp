@@ -82,7 +82,9 @@ void EventDispatcher::dropAll() {
 
 void EventDispatcher::touchBegan(int id, Vec2 viewPoint) {
     Director& d = Director::get();
-    impl_->forget(id);  // a begin for a finger still down: the old touch is over
+    // A begin for a finger still down: its end never came, so the old touch is cancelled
+    // for whoever claimed it (a widget locked on it lets go) before it is forgotten.
+    if (const Touch* old = impl_->find(id)) follow(id, old->viewLocation, kCancelled);
     if (!enabled_ || d.isInTransition() || !d.runningScene()) return;
     Touch t;
     t.id = id;
@@ -96,10 +98,13 @@ void EventDispatcher::touchBegan(int id, Vec2 viewPoint) {
         n->sortChildren();
         return n->touchListeners_;
     });
+    bool taken = false;  // by an exclusive listener in front
     for (std::size_t i = 0; i < list.size(); ++i) {
         TouchListener& l = *list[i];
-        if (!enabled_ || !live(l) || !l.onBegan) continue;
-        if (l.onBegan(t)) impl_->claims.push_back({id, list[i]});
+        if (!enabled_ || !live(l) || !l.onBegan || (taken && l.isExclusive())) continue;
+        if (!l.onBegan(t)) continue;
+        impl_->claims.push_back({id, list[i]});
+        taken = taken || l.isExclusive();
     }
     list.clear();
     --impl_->depth;

@@ -81,6 +81,7 @@ void Button::onEnter() {
     Sprite::onEnter();
     if (listener_ && listener_->node() == this) return;
     listener_ = TouchListener::create();
+    listener_->setExclusive(true);  // the topmost button under a touch takes it
     listener_->onBegan = [this](const Touch& t) {
         if (tracking_ || !canTouch() || !hitTest(t.location)) return false;
         tracking_ = true;

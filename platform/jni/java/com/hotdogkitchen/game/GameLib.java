@@ -42,8 +42,11 @@ public final class GameLib {
     /** Advances the game by n frames of 1/60 s (stopping early if the game ended itself). */
     public static native void advanceFrames(int n);
 
-    /** Finger 0 at (x, y) in design points (1136 x 640, origin bottom left). */
-    public static native void touch(int phase, float x, float y);
+    /**
+     * Finger `pointerId` (the pointer id of the phone's motion event, so that several
+     * fingers are several touches) at (x, y) in design points (1136 x 640, origin bottom left).
+     */
+    public static native void touch(int phase, int pointerId, float x, float y);
 
     public static native void backKey();
 

@@ -20,8 +20,8 @@ final class Game {
     static void seconds(double s) { GameLib.advanceFrames((int) Math.round(s * FPS)); }
 
     static void tap(float x, float y) {
-        GameLib.touch(GameLib.TOUCH_BEGAN, x, y);
-        GameLib.touch(GameLib.TOUCH_ENDED, x, y);
+        GameLib.touch(GameLib.TOUCH_BEGAN, 0, x, y);
+        GameLib.touch(GameLib.TOUCH_ENDED, 0, x, y);
     }
 
     /** From start to the title screen with its play button raised. */
