@@ -65,6 +65,7 @@ private:
         if (done()) return std::nullopt;
         switch (step()) {
             case kToCloth:
+                if (isDragging()) return Need{Need::Way::Drag, bun_, kClothTarget};
                 for (const Sprite* whole : whole_)
                     if (whole->isVisible()) return Need{Need::Way::Drag, whole, kClothTarget};
                 return std::nullopt;

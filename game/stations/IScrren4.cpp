@@ -92,6 +92,7 @@ private:
 
     std::optional<Need> need() const override {
         if (done() || (step() != kBun && step() != kSausage)) return std::nullopt;
+        if (isDragging()) return Need{Need::Way::Drag, dragged(), kServingTarget};
         for (const Sprite* thumb : thumbs())
             if (thumb->isVisible()) return Need{Need::Way::Drag, thumb, kServingTarget};
         return std::nullopt;

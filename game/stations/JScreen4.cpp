@@ -75,8 +75,9 @@ private:
     std::optional<Need> need() const override {
         if (done()) return std::nullopt;
         switch (step()) {
-            case kTortilla: return Need{Need::Way::Drag, tortillaPlate_, kTortillaTarget};
+            case kTortilla: return Need{Need::Way::Drag, isDragging() ? tortilla_ : tortillaPlate_, kTortillaTarget};
             case kSausage:
+                if (isDragging()) return Need{Need::Way::Drag, filling_, kSausageTarget};
                 for (const Sprite* s : sausage_)
                     if (s->isVisible()) return Need{Need::Way::Drag, s, kSausageTarget};
                 return std::nullopt;

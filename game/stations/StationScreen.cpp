@@ -265,6 +265,7 @@ void StationScreen::dump(nlohmann::json& out) const {
     out["step"] = step_;
     out["touches"] = touchesOn();
     out["done"] = done_;
+    out["held"] = dragging_ && !holderDown_;
     const std::optional<Need> n = need();
     if (!n) return;
     static constexpr const char* kWays[] = {"drag", "tap", "stir", "bite"};

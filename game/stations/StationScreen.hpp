@@ -44,7 +44,8 @@ public:
     virtual std::optional<Need> need() const { return std::nullopt; }
     // 0 while playing, 1 after viewDone(), 2 after phaseDone().
     int done() const { return done_; }
-    // Adds the station's state to the layer's dump: "step", "touches", "done", "need".
+    // Adds the station's state to the layer's dump: "step", "touches", "done", "need", and
+    // "held" while a sprite is held by no finger (the next one takes it over).
     void dump(nlohmann::json& out) const override;
 
 protected:

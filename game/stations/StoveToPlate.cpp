@@ -28,6 +28,7 @@ std::optional<StationScreen::Need> StoveToPlate::need() const {
     if (done()) return std::nullopt;
     if (step() == kToPlate) return Need{Need::Way::Drag, onStove_, kPlateTarget};
     if (step() != kToStove) return std::nullopt;
+    if (isDragging()) return Need{Need::Way::Drag, onStove_, kStoveTarget};
     for (const Sprite* piece : raw_)
         if (piece->isVisible()) return Need{Need::Way::Drag, piece, kStoveTarget};
     return std::nullopt;

@@ -346,6 +346,11 @@ public:
         return where;
     }
 
+    // The running screen's dump, for a failure's report.
+    std::string screenDump() const {
+        return alive() && e2d::director().runningScene() ? currentScreen().dump() : std::string("{}");
+    }
+
     std::string goalText() const { return monitor_.goal + " done, then " + monitor_.goalNext; }
 
 private:
@@ -618,15 +623,19 @@ private:
             return step(4);
         }
         const e2d::Rect item = rectOf(need["item"]);
-        if (!need["moving"].get<bool>() && (onScreen(item) < 0.9f || !kScreen.contains(centre(item))))
+        // A sprite held by no finger follows the next one, wherever it begins.
+        const bool held = screen["held"].get<bool>();
+        if (!held && !need["moving"].get<bool>() && (onScreen(item) < 0.9f || !kScreen.contains(centre(item))))
             monitor_.fail(cls + ": the item of step " + std::to_string(screen["step"].get<int>()) +
                           fmt(" rests off screen at [%.0f %.0f %.0f %.0f]", item.minX(), item.minY(), item.size.width,
                               item.size.height));
+        // A finger reaches only what is on the screen: wait for an item still coming in.
+        if (!held && !kScreen.contains(centre(item))) return step(5);
         if (way == "tap") {
             tapAt(centre(item));
             return step(4);
         }
-        const Vec2 from = centre(item), to = centre(target);
+        const Vec2 from = held ? Vec2{568, 320} : centre(item), to = centre(target);
         touch(TouchPhase::Began, from, 0);
         for (int k = 1; k <= 12 && alive(); ++k) {
             step(1);
@@ -800,6 +809,7 @@ Result Player::run(const Target& t, std::uint64_t seed, bool withBurst) {
     r.endedAt = run.seconds();
     r.frames = run.frame();
     r.burst = run.log();
+    if (!r.passed) r.screen = run.screenDump();
     return r;
 }
 

@@ -49,6 +49,7 @@ struct Result {
     double endedAt = 0;
     long frames = 0;
     std::vector<std::string> burst;  // what the burst did, for a failure's report
+    std::string screen;              // the dump of the screen where a failed run ended
 };
 
 // Plays runs on the built assets and scenarios. Each target's path is played once without

@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
                 std::printf("chaos: %s seed %llu: %s (burst at %.2f s, ended at %.2f s)\n", t->name.c_str(), seed,
                             r.passed ? "passed" : ("FAILED: " + r.failure).c_str(), r.burstAt, r.endedAt);
                 for (const auto& line : r.burst) std::printf("chaos:   %s\n", line.c_str());
+                if (verbose && !r.passed) std::printf("chaos: the screen at the end: %s\n", r.screen.c_str());
             }
             if (!r.passed) {
                 std::printf("chaos: replay with: hdk_chaos %s %llu\n", t->name.c_str(), seed);
