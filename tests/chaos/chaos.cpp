@@ -629,12 +629,12 @@ private:
             monitor_.fail(cls + ": the item of step " + std::to_string(screen["step"].get<int>()) +
                           fmt(" rests off screen at [%.0f %.0f %.0f %.0f]", item.minX(), item.minY(), item.size.width,
                               item.size.height));
-        // A finger reaches only what is on the screen: wait for an item still coming in.
-        if (!held && !kScreen.contains(centre(item))) return step(5);
         if (way == "tap") {
-            tapAt(centre(item));
+            if (kScreen.contains(centre(item))) tapAt(centre(item));  // a pulsing button is tapped all the same
             return step(4);
         }
+        // Valid play takes an item once it is still; taking it on the move is the burst's part.
+        if (!held && need["moving"].get<bool>()) return step(5);
         const Vec2 from = held ? Vec2{568, 320} : centre(item), to = centre(target);
         touch(TouchPhase::Began, from, 0);
         for (int k = 1; k <= 12 && alive(); ++k) {
