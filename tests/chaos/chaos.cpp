@@ -383,6 +383,8 @@ private:
 
     void touch(TouchPhase p, Vec2 at, int id) {
         if (!alive()) return;
+        // A finger that wanders off the glass is reported at its edge.
+        at = {std::clamp(at.x, 0.0f, kScreen.maxX()), std::clamp(at.y, 0.0f, kScreen.maxY())};
         game_->touch(p, at, id);
         if (p == TouchPhase::Began || p == TouchPhase::Moved) down_[id] = at;
         else down_.erase(id);
@@ -402,8 +404,20 @@ private:
     float uniform(float lo, float hi) { return lo + (hi - lo) * float(rng_() % 1000001) / 1e6f; }
     Vec2 anywhere() { return {uniform(0, 1136), uniform(0, 640)}; }
     Vec2 inside(const e2d::Rect& r) { return {uniform(r.minX(), r.maxX()), uniform(r.minY(), r.maxY())}; }
-    // Mostly on something touchable, buttons first.
+    // Often on the item the station's step needs (on the move or not), else mostly on
+    // something touchable, buttons first.
     Vec2 target() {
+        if (pick(10) < 3)
+            if (const StationScreen* st = runningStation())
+                if (auto need = st->need(); need && need->item) {
+                    const e2d::Node& n = *need->item;
+                    const e2d::Size s = n.contentSize();
+                    const e2d::Rect b = n.nodeToWorldTransform().apply(e2d::Rect(0, 0, s.width, s.height));
+                    // Only the part in sight can be touched.
+                    const float x0 = std::max(b.minX(), 0.0f), x1 = std::min(b.maxX(), kScreen.maxX());
+                    const float y0 = std::max(b.minY(), 0.0f), y1 = std::min(b.maxY(), kScreen.maxY());
+                    if (x0 < x1 && y0 < y1) return inside({x0, y0, x1 - x0, y1 - y0});
+                }
         if (pick(10) < 7) {
             const auto targets = touchTargets();
             int weight = 0;
@@ -575,7 +589,8 @@ private:
     void decide(const std::string& level) {
         e2d::Director& d = e2d::director();
         const e2d::Scene* scene = d.runningScene();
-        if (!scene || !d.events().isEnabled() || d.isInTransition() || scene->children().empty()) return step(10);
+        // Nothing to decide while a scene change is asked for and not yet done.
+        if (!scene || !d.events().isEnabled() || !monitor_.settled() || scene->children().empty()) return step(10);
         json root;
         scene->dump(root);
         const json& screen = root["children"][0];
@@ -757,7 +772,11 @@ const Player::Path& Player::path(const Target& t) {
     const script::Script s = readScript(scenarios_ + "/" + t.script + ".script");
     Run run(0, assets_);
     run.playScript(s, -1, [&] {
-        if (inMoment(t, run.monitor())) p.moments.push_back(run.frame());
+        if (!inMoment(t, run.monitor())) return;
+        p.moments.push_back(run.frame());
+        if (const StationScreen* st = runningStation())
+            if (auto need = st->need(); need && need->item && need->item->numberOfRunningActions() > 0)
+                p.sliding.push_back(run.frame());
     });
     p.scenes = run.monitor().scenes;
     p.failure = run.monitor().failure;
@@ -774,7 +793,9 @@ Result Player::run(const Target& t, std::uint64_t seed, bool withBurst) {
         return r;
     }
     std::mt19937_64 choose(seed ^ 0x9e3779b97f4a7c15ull);
-    const long moment = p.moments[std::size_t(choose() % p.moments.size())];
+    // Half the runs burst while the step's item slides, jumps or flies, where there is such a time.
+    const auto& from = !p.sliding.empty() && choose() % 2 ? p.sliding : p.moments;
+    const long moment = from[std::size_t(choose() % from.size())];
 
     Run run(seed, assets_);
     Monitor& m = run.monitor();

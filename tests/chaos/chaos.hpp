@@ -64,6 +64,7 @@ public:
 private:
     struct Path {
         std::vector<long> moments;                         // frames (from launch) inside the target's part
+        std::vector<long> sliding;                         // those of them where the step's item is on the move
         std::vector<std::pair<long, std::string>> scenes;  // scene requests: frame, name
         std::string failure;                               // the path itself failed a check
     };
