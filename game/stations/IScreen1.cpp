@@ -93,9 +93,8 @@ private:
         Size ps = pan_->contentSize();
         salt_ = createSprite(pan_, "FR3_pan_salt.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
         salt_->setOpacity(0);
-        frying_ = addParticles(layers_[kOilLayer], "fry_oil.plist", {123, 129});
+        frying_ = addEmitter(layers_[kOilLayer], "fry_oil.plist", {123, 129});
         frying_->setScale(0.5f);
-        frying_->setAutoRemoveOnFinish(false);  // kept to be started and stopped again
         frying_->stopSystem();
 
         for (std::size_t k = 0; k < kItems.size(); ++k) {
@@ -108,9 +107,8 @@ private:
             Size bs = items_[k]->contentSize();
             contents_[k] = createSprite(items_[k], kItems[k].content, {bs.width / 2, bs.height / 2}, 0, 1, 1);
         }
-        saltShower_ = addParticles(items_[kSalt - 1], "R8_saltPar.plist", {56, 165});
+        saltShower_ = addEmitter(items_[kSalt - 1], "R8_saltPar.plist", {56, 165});
         saltShower_->setRotation(130);
-        saltShower_->setAutoRemoveOnFinish(false);
         saltShower_->stopSystem();
 
         // The hand made last, as in every station; this one starts at once with touches on.
@@ -199,9 +197,8 @@ private:
     void pourOil(Sprite* bottle) {
         bottle->runAction(seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this, bottle] {
                                   playLoop("pour_milk.mp3");
-                                  ParticleSystem* stream = addParticles(bottle, "oil.plist", {58, 249});
-                                  stream->setRotation(80);
-                                  stream_ = stream;
+                                  stream_ = addParticles(bottle, "oil.plist", {58, 249});
+                                  stream_->setRotation(80);
                                   layers_[kOilLayer]->runAction(scaleTo(2.5f, 1.0f));
                               }),
                               delay(2.5f), call([this] {

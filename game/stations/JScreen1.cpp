@@ -61,7 +61,7 @@ private:
         Sprite* beansBowl = ingredient_[kBeans - 1];
         Size bs = beansBowl->contentSize();
         beansOverlay_ = createSprite(beansBowl, "beans_bowl1.png", {bs.width / 2, bs.height / 2}, 0, 1, 1);
-        saltShower_ = addParticles(ingredient_[kSalt - 1], "R8_saltPar.plist", {56, 165});
+        saltShower_ = addEmitter(ingredient_[kSalt - 1], "R8_saltPar.plist", {56, 165});
         saltShower_->setRotation(130);
         saltShower_->stopSystem();
 

@@ -67,7 +67,7 @@ private:
         pan_ = createSprite(this, "UsedPan.png", {315, 392}, 0, 1, 1);
         panTortilla_ = createSprite(pan_, "roll_fry_ani1.png", {150, 141}, 0, 0, 0);
         panOil_ = createSprite(this, "J_pan_oil.png", {314, 392}, 0, 0, 0);
-        sizzle_ = addParticles(panOil_, "fry_oil.plist", {123, 129});
+        sizzle_ = addEmitter(panOil_, "fry_oil.plist", {123, 129});
         sizzle_->setScale(0.5f);
         sizzle_->stopSystem();
         batterBowl_ = createSprite(this, "Bowl_Emty.png", {800, 348}, 0, 0.7f, 0.7f);
@@ -179,9 +179,8 @@ private:
         oilBottle_->runAction(
             seq(spawn(rotateTo(1.0f, -70), jumpTo(1.0f, {446, 506}, 100, 1)), call([this] {
                     playLoop("pour_milk.mp3");
-                    ParticleSystem* stream = addParticles(oilBottle_, "oil.plist", {58, 249});
-                    stream->setRotation(80);
-                    oilStream_ = stream;
+                    oilStream_ = addParticles(oilBottle_, "oil.plist", {58, 249});
+                    oilStream_->setRotation(80);
                     panOil_->runAction(scaleTo(2.5f, 1));
                 }),
                 delay(2.5f), call([this] {

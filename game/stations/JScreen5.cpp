@@ -72,7 +72,7 @@ private:
             Vec2 centre{bs.width / 2, bs.height / 2};
             t.content = createSprite(bowl, kToppings[i].inBowl, centre, 0, 1, 1);
             createSprite(bowl, "Bowl_up.png", centre, 0, 1, 1);
-            t.shower = addParticles(bowl, "chocolateParticle.plist", {85, 91});
+            t.shower = addEmitter(bowl, "chocolateParticle.plist", {85, 91});
             Sprite* flakes = createSprite(this, kToppings[i].flake, kFarAway, 0, 1, 1);
             t.shower->setTexture(Ptr<Texture>(flakes->texture()));
             t.shower->setRotation(80);

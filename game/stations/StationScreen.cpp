@@ -189,10 +189,22 @@ void StationScreen::onExit() {
     loops_.clear();
 }
 
-ParticleSystem* StationScreen::addParticles(Node* parent, const std::string& file, Vec2 pos, int z) {
+namespace {
+Ptr<ParticleSystem> particlesOn(Node* parent, const std::string& file, Vec2 pos, int z) {
     auto ps = ParticleSystem::create(file);
     ps->setPosition(pos);
     parent->addChild(ps, z);
+    return ps;
+}
+}  // namespace
+
+Weak<ParticleSystem> StationScreen::addParticles(Node* parent, const std::string& file, Vec2 pos, int z) {
+    return particlesOn(parent, file, pos, z);
+}
+
+ParticleSystem* StationScreen::addEmitter(Node* parent, const std::string& file, Vec2 pos, int z) {
+    auto ps = particlesOn(parent, file, pos, z);
+    ps->setAutoRemoveOnFinish(false);
     return ps.get();
 }
 

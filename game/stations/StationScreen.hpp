@@ -108,7 +108,12 @@ protected:
     e2d::Vec2 savedPosition() const { return savedPosition_; }
 
     // A particle system from `file` added to `parent` at `pos` (z-order 1000 by default).
-    static e2d::ParticleSystem* addParticles(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
+    // A burst whose description ends removes itself, so it is only handed out weakly.
+    static e2d::Weak<e2d::ParticleSystem> addParticles(e2d::Node* parent, const std::string& file, e2d::Vec2 pos,
+                                                       int z = 1000);
+    // The same for a system the station stops and starts again (a shower, a sizzle): it
+    // never removes itself, so it lives as long as its parent and may be kept plainly.
+    static e2d::ParticleSystem* addEmitter(e2d::Node* parent, const std::string& file, e2d::Vec2 pos, int z = 1000);
     // The small success burst: "particle 1.mp3" and "starSuccess.plist" at the centre of `on`.
     static void starSuccess(e2d::Node* on, float globalZ = 0);
 

@@ -45,7 +45,7 @@ void GameTest::TearDown() {
 void GameTest::startDirector(std::unique_ptr<HostCalls> host) {
     Services s;
     s.trace = &trace_;
-    s.assetDir = HDK_TEST_ASSETS;
+    s.assetDir = assets_.empty() ? builtAssets().string() : assets_.string();
     s.audio = recordingAudio(nullAudio(), trace_);
     s.settings = recordingSettings(openSettingsFile(settingsFile().string()), trace_);
     s.host = host ? std::move(host) : std::make_unique<hdk::RecordingHost>(trace_);
@@ -63,6 +63,8 @@ void GameTest::startDirector(std::unique_ptr<HostCalls> host) {
     }
     pictured_ = false;
 }
+
+std::filesystem::path GameTest::builtAssets() { return HDK_TEST_ASSETS; }
 
 void GameTest::show(Ptr<Scene> scene) {
     ASSERT_TRUE(scene);

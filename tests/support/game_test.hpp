@@ -49,6 +49,8 @@ protected:
     // (Re)starts the director on the test's data folder: a new launch on the same settings.
     // The host is the headless recording host unless one is given.
     void startDirector(std::unique_ptr<e2d::HostCalls> host = nullptr);
+    // The built asset folder, which the director uses unless `assets_` names another.
+    static std::filesystem::path builtAssets();
     std::filesystem::path settingsFile() const { return data_ / "settings.json"; }
 
     // Shows the scene (the first one, or a replacement without a fade) and runs one frame.
@@ -83,6 +85,7 @@ protected:
 
     CapturingTrace trace_;
     std::filesystem::path data_;
+    std::filesystem::path assets_;  // read at the next startDirector()
 
 private:
     // Draws the frame as it stands unless it is drawn already, and reads it back.

@@ -16,8 +16,9 @@ namespace e2d {
 // (and, inside a clipping scroll view, the visible part of it). It claims touches that
 // begin on it while it is enabled, in the running scene, and it and all its ancestors
 // are visible; only the topmost button that claims a touch gets it (its listener is
-// exclusive), while other listeners, a scroll view's among them, still get it. While pressed it shows its pressed picture (when it has one) and, with
-// the pressed action on, is zoomed by 1 + zoomScale.
+// exclusive), while other listeners, a scroll view's among them, still get it. While
+// pressed it shows its pressed picture (when it has one) and, with the pressed action on,
+// is zoomed by 1 + zoomScale.
 class Button : public Sprite {
 public:
     using Handler = std::function<void(Button* sender, TouchPhase phase)>;
