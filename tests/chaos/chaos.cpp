@@ -98,6 +98,7 @@ public:
         requests = completed = 0;
         lastRequest.clear();
         loops_.clear();
+        alerts_.clear();
         running_ = nullptr;
         expected_.clear();
         if (goalStage < 2) goalStage = 0;
@@ -105,6 +106,9 @@ public:
 
     void event(std::string_view ev, const json& f) override {
         if (ev == "scene") return scene(f.value("name", ""));
+        // The recording host names its alerts "alert-1", "alert-2", ... in order.
+        if (ev == "host" && f.value("method", "") == "showNativeAlert")
+            alerts_["alert-" + std::to_string(alerts_.size() + 1)] = {requests, lastRequest};
         if (ev == "effect" && f.value("loop", false))
             loops_[f.value("id", 0u)] = {f.value("file", ""), requests, lastRequest};
         else if (ev == "effect-stop") loops_.erase(f.value("id", 0u));
@@ -131,6 +135,15 @@ public:
 
     void fail(const std::string& why) {
         if (failure.empty()) failure = why;
+    }
+
+    // Only a yes to the exit dialog of the title on screen may end the game.
+    void ended(const std::string& id, int index) {
+        auto it = alerts_.find(id);
+        const bool live = it != alerts_.end() && it->second.first == requests && it->second.second == "MainScreen";
+        if (index != -1 || !live)
+            fail("the game ended on the answer " + std::to_string(index) + " to \"" + id + "\"" +
+                 (live ? "" : ", not an open exit dialog of the title on screen"));
     }
 
 private:
@@ -178,6 +191,7 @@ private:
     }
 
     std::map<unsigned, Loop> loops_;
+    std::map<std::string, std::pair<int, std::string>> alerts_;  // by id: the request and screen it came on
     const e2d::Scene* running_ = nullptr;
     std::string expected_;
 };
@@ -326,6 +340,7 @@ public:
                        stuckOn();
             if (!alive()) {
                 // The exit dialog was answered yes: the player starts the app again.
+                note("the game ended; launched again");
                 launch();
                 continue;
             }
@@ -581,6 +596,7 @@ private:
                 const int index = std::array{-1, -2, 0, 1}[std::size_t(pick(4))];
                 note("host alertDidDismiss \"" + id + "\" " + std::to_string(index));
                 alertDidDismiss(id, index);
+                if (!alive()) monitor_.ended(id, index);
             }
         }
     }
