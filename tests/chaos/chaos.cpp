@@ -22,6 +22,8 @@
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
 #include "game_driver.hpp"
+#include "screens/LevelScreen.hpp"
+#include "screens/LoadingScreen.hpp"
 #include "script.hpp"
 #include "stations/StationScreen.hpp"
 
@@ -36,13 +38,16 @@ using nlohmann::json;
 constexpr int kFps = 60;
 constexpr e2d::Rect kScreen{0, 0, 1136, 640};
 
-// The levels' stations in order, as the loading screen routes them.
+// The levels' stations in order, from the game's own routes.
 const std::map<int, std::vector<std::string>>& chains() {
-    static const std::map<int, std::vector<std::string>> c{
-        {1, {"JScreen1", "JScreen2", "JScreen3", "JScreen4", "JScreen5"}},
-        {2, {"IScreen1", "JScreen3", "IScreen3", "IScrren4", "IScreen5"}},
-        {3, {"IScreen3", "JScreen3", "RScreen1", "RScreen4"}},
-    };
+    static const std::map<int, std::vector<std::string>> c = [] {
+        std::map<int, std::vector<std::string>> m;
+        for (int level = 1; level <= LevelScreen::kLevels; ++level) {
+            m[level].push_back(LevelScreen::firstStation(level));
+            for (int s = 0; const char* next = LoadingScreen::nextStation(level, s); ++s) m[level].push_back(next);
+        }
+        return m;
+    }();
     return c;
 }
 
