@@ -9,19 +9,21 @@
 #   tools/bench.sh --profile  also where the main thread's time goes in our bunnymark at
 #                             20,000 sprites (headless): engine against GL driver (perf)
 #   tools/bench.sh --soak     also the long random-input soak (500,000 events; SEED=...)
+#   tools/bench.sh --chaos    also the long chaos sweep (every station and screen, SEEDS=200)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-peers=0 profile=0 soak=0
+peers=0 profile=0 soak=0 chaos=0
 for a in "$@"; do
   case "$a" in
     --peers) peers=1 ;;
     --profile) profile=1 ;;
     --soak) soak=1 ;;
-    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak]" >&2; exit 2 ;;
+    --chaos) chaos=1 ;;
+    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos]" >&2; exit 2 ;;
   esac
 done
 cmake --preset dev >/dev/null
-cmake --build build -j "${JOBS:-$(nproc)}" --target bench_screens hdk_soak bunnymark >/dev/null
+cmake --build build -j "${JOBS:-$(nproc)}" --target bench_screens hdk_soak bench_chaos bunnymark >/dev/null
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 mesa_glthread=false
 
 echo "== screens (1136x640, GLES2 on llvmpipe; per frame, steady state, each frame finished)"
@@ -68,4 +70,8 @@ fi
 if [ "$soak" = 1 ]; then
   echo "== soak"
   build/bin/hdk_soak "${SEED:-1}" 500000 --progress 50000 2>&1 | grep '^soak:'
+fi
+if [ "$chaos" = 1 ]; then
+  echo "== chaos (seeds per target: ${SEEDS:-200})"
+  build/bin/bench_chaos "${SEEDS:-200}" 2>/dev/null
 fi

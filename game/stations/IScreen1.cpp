@@ -120,6 +120,14 @@ class IScreen1 : public Station<IScreen1> {
         return items_[std::size_t(step() - 1)];
     }
 
+    std::optional<Need> need() const override {
+        if (done()) return std::nullopt;
+        if (knob_->opacity() == kLive) return Need{Need::Way::Tap, knob_, {}};
+        Sprite* item = current();
+        if (!item) return std::nullopt;
+        return Need{isStirStep() ? Need::Way::Stir : Need::Way::Drag, item, kItems[std::size_t(step() - 1)].target};
+    }
+
     void onTouchBegan() override {
         if (tapKnob()) return;
         Sprite* item = current();

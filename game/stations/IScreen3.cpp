@@ -57,6 +57,24 @@ class IScreen3 : public Station<IScreen3> {
         usualStart(kToCloth, kClothHint, Vec2{386, 393});
     }
 
+    std::optional<Need> need() const override {
+        if (done()) return std::nullopt;
+        switch (step()) {
+            case kToCloth:
+                if (isDragging()) return Need{Need::Way::Drag, bun_, kClothTarget};
+                for (const Sprite* whole : whole_)
+                    if (whole->isVisible()) return Need{Need::Way::Drag, whole, kClothTarget};
+                return std::nullopt;
+            case kCut: {
+                // Pulled to the left far enough, the knife cuts.
+                const Vec2 k = knife_->position();
+                return Need{Need::Way::Drag, knife_, {k.x - 4 * kPull, k.y, 0, 0}};
+            }
+            case kToPlate: return Need{Need::Way::Drag, bun_, kPlateTarget};
+        }
+        return std::nullopt;
+    }
+
     void onTouchBegan() override {
         switch (step()) {
             case kToCloth: takeWholeBun(); break;

@@ -118,6 +118,13 @@ private:
     Sprite* item() const { return step() >= kRed && step() <= kMix ? items_[step() - 1] : nullptr; }
     bool isSauceStep() const { return step() == kRed || step() == kYellow; }
 
+    std::optional<Need> need() const override {
+        if (done()) return std::nullopt;
+        if (eatMode_) return Need{Need::Way::Bite, nullptr, kBiteZone};
+        if (Sprite* it = item()) return Need{Need::Way::Drag, it, kHotDogTarget};
+        return std::nullopt;
+    }
+
     void onTouchBegan() override {
         if (eatMode_) {
             eat(kBiteZone);

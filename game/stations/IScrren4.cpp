@@ -87,6 +87,14 @@ class IScrren4 : public Station<IScrren4> {
     const std::array<Sprite*, 3>& thumbs() const { return step() == kBun ? buns_ : sausages_; }
     Sprite* dragged() const { return step() == kBun ? bun_ : sausage_; }
 
+    std::optional<Need> need() const override {
+        if (done() || (step() != kBun && step() != kSausage)) return std::nullopt;
+        if (isDragging()) return Need{Need::Way::Drag, dragged(), kServingTarget};
+        for (const Sprite* thumb : thumbs())
+            if (thumb->isVisible()) return Need{Need::Way::Drag, thumb, kServingTarget};
+        return std::nullopt;
+    }
+
     // Both steps take a thumbnail's piece to the serving plate; the sausage goes only
     // while one may still go in.
     void setRules() {

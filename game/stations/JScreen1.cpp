@@ -68,6 +68,12 @@ class JScreen1 : public Station<JScreen1> {
 
     Sprite* current() const { return step() >= kFlour && step() <= kStir ? ingredient_[step() - 1] : nullptr; }
 
+    std::optional<Need> need() const override {
+        Sprite* item = current();
+        if (!item || done()) return std::nullopt;
+        return Need{step() == kStir ? Need::Way::Stir : Need::Way::Drag, item, kTargets[step() - 1]};
+    }
+
     void onTouchBegan() override {
         Sprite* item = current();
         if (!item || !hits(item)) return;

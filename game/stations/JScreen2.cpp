@@ -96,6 +96,21 @@ class JScreen2 : public Station<JScreen2> {
         }
     }
 
+    std::optional<Need> need() const override {
+        if (done()) return std::nullopt;
+        if (knob_->opacity() == kArmed) return Need{Need::Way::Tap, knob_, {}};
+        if (step() == kOil) return Need{Need::Way::Drag, oilBottle_, kPanForOil};
+        if (step() == kBatter && !spoonLoaded_) {
+            // Any move of the held spoon dips it.
+            const Rect b = spoon_->boundingBox();
+            return Need{Need::Way::Drag, spoon_, {b.midX() - 13, b.midY(), 0, 0}};
+        }
+        if (step() == kBatter) return Need{Need::Way::Drag, spoon_, kPanForBatter};
+        if (step() == kSpatula && spatula_->opacity() == kArmed)
+            return Need{Need::Way::Drag, spatula_, spatulaLoaded_ ? kPlateForSpatula : kPanForSpatula};
+        return std::nullopt;
+    }
+
     void onTouchBegan() override {
         if (knob_->boundingBox().contains(touchIn(stove_)) && knob_->opacity() == kArmed) tapKnob();
         Sprite* t = tool();

@@ -69,6 +69,21 @@ class JScreen4 : public Station<JScreen4> {
         if (left > 0) pile_->setTexture(pilePicture(left));
     }
 
+    std::optional<Need> need() const override {
+        if (done()) return std::nullopt;
+        switch (step()) {
+            case kTortilla: return Need{Need::Way::Drag, isDragging() ? tortilla_ : tortillaPlate_, kTortillaTarget};
+            case kSausage:
+                if (isDragging()) return Need{Need::Way::Drag, filling_, kSausageTarget};
+                for (const Sprite* s : sausage_)
+                    if (s->isVisible()) return Need{Need::Way::Drag, s, kSausageTarget};
+                return std::nullopt;
+            case kRoll: return Need{Need::Way::Tap, rollingPlate_, {}};
+            case kServe: return Need{Need::Way::Drag, tortilla_, kServeTarget};
+        }
+        return std::nullopt;
+    }
+
     // The recipe, step by step: what a touch takes, where it goes, what arriving does and
     // what a let-go puts back.
     void setRules() {

@@ -102,14 +102,16 @@ private:
     }
 
     void create_playarea() override {
-        mainPanel_ = makePanel(kMainList, [](int n) { return std::string(kMainButtons[std::size_t(n - 1)]); },
-                               &RScreen4::TouchEventMain);
+        mainPanel_ = makePanel(
+            kMainList, [](int n) { return std::string(kMainButtons[std::size_t(n - 1)]); }, &RScreen4::TouchEventMain,
+            mainButtons_);
         using Handler = void (RScreen4::*)(Button*, TouchPhase);
         constexpr std::array<Handler, 3> listHandlers{&RScreen4::TouchEventCloth, &RScreen4::TouchEventPlat,
                                                       &RScreen4::TouchEventStick};
         for (std::size_t i = 0; i < kCategories.size(); ++i) {
             const ButtonList& list = kCategories[i].list;
-            Sprite* panel = makePanel(list, [&list](int n) { return numbered(list.thumb, n); }, listHandlers[i]);
+            Sprite* panel = makePanel(
+                list, [&list](int n) { return numbered(list.thumb, n); }, listHandlers[i], listButtons_[i]);
             Size ps = panel->contentSize();
             auto close = Button::create("btn_done.png");
             close->setPosition(ps.width + 5, ps.height - 30);
@@ -117,6 +119,7 @@ private:
             close->setTag(int(i) + 1);
             close->setHandler([this](Button* b, TouchPhase p) { TouchEventDone(b, p); });
             panel->addChild(close);
+            closeButtons_[i] = close.get();
             commonExitEffect(panel, 2);
             categoryPanels_[i] = panel;
         }
@@ -144,7 +147,8 @@ private:
 
     // A "Panel.png" on the screen holding a vertical list of buttons.
     template <class PictureOf>
-    Sprite* makePanel(const ButtonList& list, PictureOf pictureOf, void (RScreen4::*handler)(Button*, TouchPhase)) {
+    Sprite* makePanel(const ButtonList& list, PictureOf pictureOf, void (RScreen4::*handler)(Button*, TouchPhase),
+                      std::vector<Button*>& buttons) {
         Sprite* panel = createSprite(this, "Panel.png", kPanelShown, 5, 1, 1);
         Size ps = panel->contentSize();
         auto view = ScrollView::create();
@@ -162,6 +166,7 @@ private:
             b->setPressedActionEnabled(true);
             b->setTag(n);
             b->setHandler([this, handler](Button* sender, TouchPhase p) { (this->*handler)(sender, p); });
+            buttons.push_back(b.get());
             view->addItem(b);
         }
         return panel;
@@ -234,6 +239,39 @@ private:
 
     Sprite* item() const { return step() == kRed || step() == kYellow ? items_[std::size_t(step() - 1)] : nullptr; }
 
+    std::optional<Need> need() const override {
+        if (done()) return std::nullopt;
+        if (eatMode_) return Need{Need::Way::Bite, nullptr, kBiteZone};
+        if (Sprite* it = item()) return Need{Need::Way::Drag, it, kDropRect};
+        if (step() != kDecorating || finish_->opacity() != kLive) return std::nullopt;
+        return decoratingNeed();
+    }
+
+    // The next tap of the decorating: a category from the main panel, a topping from its
+    // list, the list's done button when another category is due, the finish at the end.
+    std::optional<Need> decoratingNeed() const {
+        int due = kNone;
+        for (std::size_t i = 0; i < slots_.size() && due == kNone; ++i)
+            if (slots_[i]->tag() != kFilledTag) due = int(i) + 1;
+        if (due == kNone) return Need{Need::Way::Tap, finish_, {}};
+        auto still = [](const Sprite* panel) {
+            return panel->position() == kPanelShown && panel->numberOfRunningActions() == 0;
+        };
+        if (openCategory_ != kNone && still(categoryPanels_[std::size_t(openCategory_ - 1)])) {
+            if (openCategory_ != due) return Need{Need::Way::Tap, closeButtons_[std::size_t(openCategory_ - 1)], {}};
+            // Any topping in sight in the list.
+            for (const Button* b : listButtons_[std::size_t(due - 1)]) {
+                const Node* view = b->parent()->parent();  // the list's scroll view, around its container
+                const Rect box = view->boundingBox();
+                const Rect shown{view->parent()->convertToWorldSpace(box.origin), box.size};
+                if (shown.contains(b->parent()->convertToWorldSpace(b->position()))) return Need{Need::Way::Tap, b, {}};
+            }
+            return std::nullopt;
+        }
+        if (still(mainPanel_)) return Need{Need::Way::Tap, mainButtons_[std::size_t(due - 1)], {}};
+        return std::nullopt;
+    }
+
     void onTouchBegan() override {
         if (hitsFinish()) {
             endDecorating();
@@ -296,6 +334,9 @@ private:
     Sprite* finish_ = nullptr;
     std::array<ProgressTimer*, 2> bars_{};
     std::array<Sprite*, 2> items_{};  // red sauce, yellow sauce
+    std::vector<Button*> mainButtons_;
+    std::array<std::vector<Button*>, 3> listButtons_{};  // by category
+    std::array<Button*, 3> closeButtons_{};
     int openCategory_ = kNone;
     bool eatMode_ = false;
 };

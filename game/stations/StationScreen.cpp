@@ -1,5 +1,7 @@
 #include "stations/StationScreen.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
 #include "screens/SettingPenal.hpp"
@@ -313,9 +315,45 @@ bool StationScreen::eat(const Rect& zone) {
 }
 
 void StationScreen::viewDone() {
+    done_ = 1;
     if (Setting) Setting->ViewDone();
 }
 
 void StationScreen::phaseDone() {
+    done_ = 2;
     if (Setting) Setting->PhaseDone();
+}
+
+namespace {
+nlohmann::json worldBox(const Node& n) {
+    const Size s = n.contentSize();
+    const Rect b = n.nodeToWorldTransform().apply(Rect(0, 0, s.width, s.height));
+    return {b.origin.x, b.origin.y, b.size.width, b.size.height};
+}
+
+// Something moves the node: an action of its own or of a parent below the station.
+bool moving(const Node* n, const Node* station) {
+    for (; n && n != station; n = n->parent())
+        if (n->numberOfRunningActions() > 0) return true;
+    return false;
+}
+}  // namespace
+
+void StationScreen::dump(nlohmann::json& out) const {
+    Layer::dump(out);
+    out["step"] = step_;
+    out["touches"] = touchesOn();
+    out["done"] = done_;
+    out["held"] = dragging_ && !holderDown_;
+    const std::optional<Need> n = need();
+    if (!n) return;
+    static constexpr const char* kWays[] = {"drag", "tap", "stir", "bite"};
+    nlohmann::json j{{"way", kWays[int(n->way)]}};
+    const Rect t = nodeToWorldTransform().apply(n->target);
+    j["target"] = {t.origin.x, t.origin.y, t.size.width, t.size.height};
+    if (n->item) {
+        j["item"] = worldBox(*n->item);
+        j["moving"] = moving(n->item, this);
+    }
+    out["need"] = std::move(j);
 }

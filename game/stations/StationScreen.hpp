@@ -48,6 +48,22 @@ public:
     const HintTable& hintTable() const { return hints(); }
     bool touchesOn() const { return touchListener_ && touchListener_->isEnabled(); }
 
+    // What the current step asks of the player: an item to drag onto a target, to tap, to
+    // stir with over the target, or bites inside it. None while the station plays its own
+    // animation or is done. A finishing player (and anyone reading a dump) goes by this.
+    struct Need {
+        enum class Way { Drag, Tap, Stir, Bite };
+        Way way = Way::Drag;
+        const e2d::Node* item = nullptr;  // null for bites
+        e2d::Rect target;                 // in the station's space
+    };
+    virtual std::optional<Need> need() const { return std::nullopt; }
+    // 0 while playing, 1 after viewDone(), 2 after phaseDone().
+    int done() const { return done_; }
+    // Adds the station's state to the layer's dump: "step", "touches", "done", "need", and
+    // "held" while a sprite is held by no finger (the next one takes it over).
+    void dump(nlohmann::json& out) const override;
+
 protected:
     StationScreen() = default;
 
@@ -194,6 +210,7 @@ private:
     e2d::Weak<e2d::Label> hintLabel_;
     e2d::RenderTexture* snapshot_ = nullptr;
     int bites_ = 0;
+    int done_ = 0;
     bool hintLeaving_ = false;
     std::vector<unsigned> loops_;  // looping sounds started and not stopped yet
     e2d::Ptr<e2d::KeyListener> keyListener_;

@@ -26,6 +26,16 @@ void StoveToPlate::create_playarea() {
     setRules();
 }
 
+std::optional<StationScreen::Need> StoveToPlate::need() const {
+    if (done()) return std::nullopt;
+    if (step() == kToPlate) return Need{Need::Way::Drag, onStove_, kPlateTarget};
+    if (step() != kToStove) return std::nullopt;
+    if (isDragging()) return Need{Need::Way::Drag, onStove_, kStoveTarget};
+    for (const Sprite* piece : raw_)
+        if (piece->isVisible()) return Need{Need::Way::Drag, piece, kStoveTarget};
+    return std::nullopt;
+}
+
 // The two steps: a raw piece from its plate onto the stove, then the cooked piece from
 // the stove onto the other plate.
 void StoveToPlate::setRules() {

@@ -33,6 +33,7 @@ protected:
     void readyToServe(float touchesAfter);
 
     e2d::Sprite* onStove() const { return onStove_; }
+    std::optional<Need> need() const override;
 
 private:
     static constexpr e2d::Vec2 kOnStoveAt{593, 317};

@@ -23,6 +23,7 @@ class GameDriver::Sink final : public e2d::TraceSink {
 public:
     explicit Sink(GameDriver& d) : d_(d) {}
     void event(std::string_view ev, const nlohmann::json& fields) override {
+        if (d_.o_.observer) d_.o_.observer->event(ev, fields);
         if (ev != "scene") return;
         d_.scene_ = fields.value("name", "");
         ++d_.sceneChanges_;

@@ -1,5 +1,5 @@
 // The real game, started headless as a host starts it (fresh director, the app's start
-// sequence, a settings file in a data folder, null audio, the recording host), played one
+// sequence, a settings file in a data folder, recorded null audio, the recording host), played one
 // 1/60 s frame at a time. Shared by the random-input soak and the screen benchmarks.
 #pragma once
 
@@ -23,6 +23,8 @@ public:
         std::string dataDir;   // the settings file goes here
         std::string assetDir;  // the built asset folder
         bool gl = false;       // draw with the GLES2 renderer on headless EGL (when there is one)
+        // Also hears every trace event (scenes, sounds, host calls...), when given.
+        e2d::TraceSink* observer = nullptr;
     };
     explicit GameDriver(Options o);
     ~GameDriver();

@@ -113,6 +113,35 @@ TEST_F(SkeletonTest, AFingerLostDuringADragHandsTheSausageToTheNext) {
     EXPECT_TRUE(raw1_->isVisible());
 }
 
+// What a finishing player reads: the step's item (in world points) and its target, and
+// the stand-in a cancelled finger left held, which the next finger takes over.
+TEST_F(SkeletonTest, TheDumpSaysWhatTheStepNeeds) {
+    auto expectBox = [](const nlohmann::json& box, const Rect& r) {
+        ASSERT_EQ(box.size(), 4u);
+        const float want[] = {r.origin.x, r.origin.y, r.size.width, r.size.height};
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i].get<float>(), want[i], 0.01f) << i;
+    };
+    nlohmann::json d;
+    station().dump(d);
+    EXPECT_FALSE(d.contains("need"));  // nothing before the first step
+    wait(1.5);
+    station().dump(d);
+    EXPECT_EQ(d["step"], 1);
+    EXPECT_EQ(d["touches"], true);
+    EXPECT_EQ(d["done"], 0);
+    EXPECT_EQ(d["held"], false);
+    EXPECT_EQ(d["need"]["way"], "drag");
+    expectBox(d["need"]["item"], raw0_->boundingBox());
+    expectBox(d["need"]["target"], {578, 325, 50, 50});
+
+    down(kRaw0, 0);
+    move({800, 400}, 0);
+    cancel({800, 400}, 0);
+    station().dump(d);
+    EXPECT_EQ(d["held"], true);
+    expectBox(d["need"]["item"], pan_->boundingBox());
+}
+
 struct LogCase {
     Vec2 at;
     const char* line;
