@@ -141,7 +141,8 @@ public:
         std::printf("longest station opening   %.1f ms (goal <= 20)\n", longestOpening_);
         std::printf("peak memory at the first frame  %.1f MB\n", firstFrameMb);
         for (std::size_t i = 0; i < levelPeakMb.size(); ++i)
-            std::printf("peak memory over level %zu       %.1f MB (goal <= 100 with GL)\n", i + 1, levelPeakMb[i]);
+            std::printf("peak memory over level %zu       %.1f MB%s\n", i + 1, levelPeakMb[i],
+                        gl_ ? " (goal <= 100)" : "");
         return 0;
     }
 
