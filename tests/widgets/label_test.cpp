@@ -5,7 +5,6 @@
 
 using namespace e2d;
 using widgets_test::Rgba;
-using widgets_test::texelInk;
 
 namespace {
 
@@ -22,16 +21,53 @@ Ptr<Label> hintLabel(const std::string& text) {
     return l;
 }
 
-class LabelTest : public widgets_test::WidgetTest {};
+// What a label draws: the coverage of its box (rows top down), read back with the label
+// in white over the black window, its box on whole pixels (a black shadow stays unseen).
+struct Drawn {
+    int w = 0, h = 0;
+    std::vector<int> coverage;
+    long sum() const {
+        long total = 0;
+        for (int c : coverage) total += c;
+        return total;
+    }
+    // The box (y down) of the texels above `threshold`.
+    Rect ink(int threshold = 32) const {
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (coverage[std::size_t(y * w + x)] > threshold)
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        if (x1 < 0) return {};
+        return Rect(float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1));
+    }
+};
+
+class LabelTest : public widgets_test::WidgetTest {
+protected:
+    Drawn drawn(Label& l) {
+        l.setTextColor({255, 255, 255, 255});
+        const Size box = l.contentSize();
+        l.setPosition(20 + box.width / 2, 20 + box.height / 2);
+        scene_->addChild(Ptr<Node>(&l));
+        frames(1);
+        l.removeFromParent();
+        Drawn d{int(box.width), int(box.height), {}};
+        for (int y = 0; y < d.h; ++y)
+            for (int x = 0; x < d.w; ++x) d.coverage.push_back(at(20 + x, 20 + d.h - 1 - y).r);
+        return d;
+    }
+};
 
 }  // namespace
 
 TEST_F(LabelTest, LongTextShrinksIntoItsBoxShortTextKeepsItsSize) {
+    useGl();
     auto wide = hintLabel(kLongText);
     EXPECT_EQ(wide->contentSize(), Size(900, 59));
     EXPECT_LT(wide->shrinkFactor(), 0.9f);
     ASSERT_NE(wide->texture(), nullptr);
-    const Rect ink = texelInk(*wide->texture());
+    const Rect ink = drawn(*wide).ink();
     EXPECT_GE(ink.minX(), 0);
     EXPECT_LE(ink.maxX(), 900);
     EXPECT_GT(ink.maxX(), 850) << "shrunk just enough to fill the width";
@@ -44,14 +80,9 @@ TEST_F(LabelTest, LongTextShrinksIntoItsBoxShortTextKeepsItsSize) {
     auto shortOne = hintLabel("Apply Yellow Sauce");
     EXPECT_FLOAT_EQ(shortOne->shrinkFactor(), 1.0f);
     auto unboxed = Label::create("Apply Yellow Sauce", "MyriadPro-Bold.otf", 56);
-    auto coverage = [](const Texture& t) {
-        long sum = 0;
-        for (std::size_t i = 3; i < t.pixels().size(); i += 4) sum += t.pixels()[i];
-        return sum;
-    };
-    EXPECT_NEAR(double(coverage(*shortOne->texture())), double(coverage(*unboxed->texture())),
-                0.01 * double(coverage(*unboxed->texture())));
-    EXPECT_GT(texelInk(*shortOne->texture()).size.height, 50);
+    const Drawn shortDrawn = drawn(*shortOne), unboxedDrawn = drawn(*unboxed);
+    EXPECT_NEAR(double(shortDrawn.sum()), double(unboxedDrawn.sum()), 0.01 * double(unboxedDrawn.sum()));
+    EXPECT_GT(shortDrawn.ink().size.height, 50);
 
     auto noShrink = hintLabel(kLongText);
     noShrink->setOverflow(Overflow::None);
@@ -59,21 +90,45 @@ TEST_F(LabelTest, LongTextShrinksIntoItsBoxShortTextKeepsItsSize) {
     EXPECT_EQ(noShrink->contentSize(), Size(900, 59)) << "clipped to the box, never spilling";
 }
 
+// Every label draws from the one glyph page: three labels are one draw call. A page too
+// full for a new text starts afresh; labels laid out before keep drawing from theirs.
+TEST_F(LabelTest, LabelsShareOneGlyphPageThatStartsAfreshWhenFull) {
+    useGl();
+    std::vector<Ptr<Label>> labels;
+    for (const char* text : {"Add Flour", "Turn On The Stove", "Good Job"}) {
+        labels.push_back(Label::create(text, "MyriadPro-Bold.otf", 40));
+        labels.back()->setPosition(568, 100 + 150 * float(labels.size()));
+        scene_->addChild(labels.back());
+    }
+    EXPECT_EQ(labels[0]->texture(), labels[2]->texture());
+    frames(1);
+    EXPECT_EQ(renderer_->drawCallsLastFrame(), 1u);
+    for (auto& l : labels) l->removeFromParent();
+
+    const Drawn before = drawn(*labels[0]);
+    for (int i = 0; i < 40 && labels.back()->texture() == labels[0]->texture(); ++i)
+        labels.push_back(hintLabel(kLongText + std::to_string(i)));
+    ASSERT_NE(labels.back()->texture(), labels[0]->texture()) << "the page should have started afresh";
+    EXPECT_EQ(drawn(*labels[0]).coverage, before.coverage) << "an old label keeps its glyphs";
+    EXPECT_GT(drawn(*labels.back()).ink().size.width, 850) << "a new one draws from the new page";
+}
+
 TEST_F(LabelTest, AlignsInsideItsBox) {
     struct Case {
         HAlign h;
         VAlign v;
     };
-    const Case cases[] = {{HAlign::Left, VAlign::Top},      {HAlign::Center, VAlign::Center},
-                          {HAlign::Right, VAlign::Bottom},  {HAlign::Left, VAlign::Bottom},
-                          {HAlign::Right, VAlign::Top},     {HAlign::Center, VAlign::Top}};
+    const Case cases[] = {{HAlign::Left, VAlign::Top},     {HAlign::Center, VAlign::Center},
+                          {HAlign::Right, VAlign::Bottom}, {HAlign::Left, VAlign::Bottom},
+                          {HAlign::Right, VAlign::Top},    {HAlign::Center, VAlign::Top}};
     const float boxW = 400, boxH = 200;
+    useGl();
     for (const Case& c : cases) {
         auto l = Label::create("Good Job", "MyriadPro-Bold.otf", 40);
         l->setDimensions(boxW, boxH);
         l->setAlignment(c.h, c.v);
         ASSERT_NE(l->texture(), nullptr);
-        const Rect ink = texelInk(*l->texture());  // y down
+        const Rect ink = drawn(*l).ink();  // y down
         SCOPED_TRACE(testing::Message() << "h=" << int(c.h) << " v=" << int(c.v) << " ink " << ink.minX() << ","
                                         << ink.minY() << " " << ink.size.width << "x" << ink.size.height);
         switch (c.h) {

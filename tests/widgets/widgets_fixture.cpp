@@ -130,14 +130,4 @@ Rgba texel(const e2d::Texture& t, int x, int y) {
     return {p[0], p[1], p[2], p[3]};
 }
 
-e2d::Rect texelInk(const e2d::Texture& t, int threshold) {
-    int x0 = t.width(), y0 = t.height(), x1 = -1, y1 = -1;
-    for (int y = 0; y < t.height(); ++y)
-        for (int x = 0; x < t.width(); ++x)
-            if (texel(t, x, y).a > threshold)
-                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
-    if (x1 < 0) return {};
-    return e2d::Rect(float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1));
-}
-
 }  // namespace widgets_test

@@ -71,7 +71,5 @@ private:
 
 // Premultiplied RGBA of a texture pixel (x right, y down).
 Rgba texel(const e2d::Texture& t, int x, int y);
-// Bounding box (in texture pixels, y down) of texels with alpha above `threshold`.
-e2d::Rect texelInk(const e2d::Texture& t, int threshold = 32);
 
 }  // namespace widgets_test

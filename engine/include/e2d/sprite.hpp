@@ -78,6 +78,14 @@ public:
     Vec2 atInPage() const { return at_; }
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
+    // A clear coverage picture: two bytes a texel, both the coverage, drawn as
+    // premultiplied white (the labels' glyph page). editCoverage gives its pixels to change
+    // in place, `rows` tall (rows added at the bottom start clear); the renderer uploads
+    // them again when version() changes.
+    static Ptr<Texture> makeCoverage(int w, std::string name);
+    bool isCoverage() const { return coverage_; }
+    std::vector<std::uint8_t>& editCoverage(int rows);
+    std::uint32_t version() const { return version_; }
     bool isTarget() const { return target_; }
     // The renderer's data for this texture; null until a renderer first draws it.
     GpuData* gpuData() const { return gpu_.get(); }
@@ -101,6 +109,8 @@ private:
     mutable bool placeholder_ = false;
     bool target_ = false;
     std::unique_ptr<GpuData> gpu_;
+    bool coverage_ = false;
+    std::uint32_t version_ = 0;
 };
 
 // Pictures by file name, shared. Policy: a picture stays cached while any node uses it;

@@ -67,6 +67,7 @@ struct GpuTexture final : GpuData {
     GLuint tex = 0;
     GLuint fbo = 0;
     std::size_t bytes = 0;
+    std::uint32_t version = 0;  // of the texture's pixels when uploaded
     std::weak_ptr<Life> owner;
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
@@ -386,10 +387,14 @@ private:
     // renderer that is gone).
     GpuTexture& gpuTexture(Texture& t) {
         auto* gt = static_cast<GpuTexture*>(t.gpuData());  // only this renderer sets it
-        if (gt && gt->owner.lock() == life_) return *gt;
+        if (gt && gt->owner.lock() == life_ && gt->version == t.version()) return *gt;
+        // Coverage pictures (the labels' glyph page) keep two bytes a texel, both the coverage.
+        const GLenum format = t.isCoverage() ? GL_LUMINANCE_ALPHA : GL_RGBA;
+        const std::size_t texel = t.isCoverage() ? 2 : 4;
         auto fresh = std::make_unique<GpuTexture>();
         fresh->owner = life_;
-        fresh->bytes = std::size_t(t.width()) * std::size_t(t.height()) * 4;
+        fresh->version = t.version();
+        fresh->bytes = std::size_t(t.width()) * std::size_t(t.height()) * texel;
         life_->textureBytes += fresh->bytes;
         glGenTextures(1, &fresh->tex);
         glBindTexture(GL_TEXTURE_2D, fresh->tex);
@@ -399,10 +404,10 @@ private:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const auto& px = t.pixels();
-        const bool hasPixels = px.size() == std::size_t(t.width()) * std::size_t(t.height()) * 4;
+        const bool hasPixels = px.size() == std::size_t(t.width()) * std::size_t(t.height()) * texel;
         if (!hasPixels && !t.isTarget())
             logf("renderer: picture \"%s\" has no pixels; drawn transparent", t.name().c_str());
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), t.width(), t.height(), 0, format, GL_UNSIGNED_BYTE,
                      hasPixels ? px.data() : nullptr);
         boundTexture_ = fresh->tex;
         GpuTexture& made = *fresh;

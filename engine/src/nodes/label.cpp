@@ -1,4 +1,4 @@
-// Labels: one line of TrueType text rasterised with FreeType into a texture.
+// Labels: one line of TrueType text, its glyphs rendered with FreeType into a shared glyph page.
 #include "e2d/label.hpp"
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -187,20 +188,183 @@ LineLayout layoutLine(FT_Face face, const std::u32string& text) {
     return line;
 }
 
-// Coverage of one rendered glyph composited ("over") into an 8-bit mask, rows top down.
-void blendGlyph(const FT_Bitmap& bm, int left, int top, std::vector<std::uint8_t>& mask, int w, int h) {
-    if (bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.pitch <= 0) return;
-    for (unsigned r = 0; r < bm.rows; ++r) {
-        const int y = top + int(r);
-        if (y < 0 || y >= h) continue;
-        const unsigned char* src = bm.buffer + std::size_t(r) * std::size_t(bm.pitch);
-        for (unsigned c = 0; c < bm.width; ++c) {
-            const int x = left + int(c);
-            if (x < 0 || x >= w || src[c] == 0) continue;
-            std::uint8_t& d = mask[std::size_t(y) * std::size_t(w) + std::size_t(x)];
-            d = std::uint8_t(d + (unsigned(src[c]) * (255u - d) + 127) / 255);
+// The glyph page: every glyph a label shows, rendered once at the size and sub-pixel
+// offset it is drawn at, so all labels draw from one texture and each glyph's pixels are
+// those its own rendering gives. Each glyph keeps a clear texel all round, which its quad
+// covers too, so filtering at the bitmap's edge samples what it did in a texture of the
+// whole line.
+// The page grows a shelf at a time; a layout that would take it past kSoftRows starts a
+// fresh page instead (labels laid out before keep the old one until they change), unless
+// the page was empty when that layout began. A page no label uses any more is freed.
+class GlyphPage {
+public:
+    struct Glyph {
+        int x = 0, y = 0, w = 0, h = 0;  // in the page, rows top down
+        int left = 0, top = 0;           // the bitmap's offset from the pen (FreeType's)
+    };
+    static constexpr int kWidth = 1024, kSoftRows = 96, kMaxRows = 2048, kStep = 32;
+
+    // Sides of a glyph the label's box cuts (texels cut away; `at` when the box edge meets
+    // the bitmap, whose texel there then repeats outwards as at the edge of a texture of
+    // the box).
+    struct Cut {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        bool atLeft = false, atTop = false, atRight = false, atBottom = false;
+        bool operator==(const Cut&) const = default;
+    };
+
+    // The page, kept while a label uses it; a fresh one (its glyphs forgotten) once none
+    // does. A layout holds it from beginLayout on.
+    Ptr<Texture> beginLayout() {
+        Ptr<Texture> held(texture_.get());
+        if (!held) {
+            held = Texture::makeCoverage(kWidth, "glyph page");
+            texture_ = held;
+            glyphs_.clear();
+            shelves_.clear();
         }
+        emptyAtLayout_ = glyphs_.empty();
+        return held;
     }
+    // The glyph `index` of `face` (sized for `size26` already), shifted right by dx/64 and
+    // down by dy/64 of a pixel; null when it has no ink. Sets `startedOver` when the page
+    // had to start afresh: what this layout placed before is then gone.
+    const Glyph* get(FT_Face face, FT_UInt index, long size26, int dx, int dy, bool& startedOver) {
+        const Key key{face, index, size26, dx, dy, {}};
+        if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second.w > 0 ? &it->second : nullptr;
+        Glyph g;
+        FT_GlyphSlot slot = face->glyph;
+        const bool rendered = FT_Load_Glyph(face, index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
+                              slot->format == FT_GLYPH_FORMAT_OUTLINE &&
+                              (FT_Outline_Translate(&slot->outline, FT_Pos(dx), FT_Pos(-dy)),
+                               FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) == 0);
+        const FT_Bitmap& bm = slot->bitmap;
+        if (!rendered || bm.pixel_mode != FT_PIXEL_MODE_GRAY || bm.pitch <= 0 || bm.width == 0 || bm.rows == 0 ||
+            int(bm.width) > kWidth - 2 || int(bm.rows) > kMaxRows - 2) {
+            glyphs_.emplace(key, g);  // no ink: remembered as such
+            return nullptr;
+        }
+        g.w = int(bm.width);
+        g.h = int(bm.rows);
+        g.left = slot->bitmap_left;
+        g.top = slot->bitmap_top;
+        if (!place(g)) {
+            if (!emptyAtLayout_) startOver(), startedOver = true;
+            return nullptr;
+        }
+        std::vector<std::uint8_t>& px = page().editCoverage(page().height());
+        for (int r = 0; r < g.h; ++r) {
+            const unsigned char* src = bm.buffer + std::size_t(r) * std::size_t(bm.pitch);
+            std::uint8_t* dst = &px[(std::size_t(g.y + r) * std::size_t(kWidth) + std::size_t(g.x)) * 2];
+            for (int c = 0; c < g.w; ++c) dst[2 * c] = dst[2 * c + 1] = src[c];
+        }
+        return &glyphs_.emplace(key, g).first->second;
+    }
+
+    // The same glyph cut by the box as `cut` says (`whole` is what get gave for it).
+    const Glyph* cut(const Glyph& whole, FT_Face face, FT_UInt index, long size26, int dx, int dy, const Cut& cut,
+                     bool& startedOver) {
+        const Key key{face, index, size26, dx, dy, cut};
+        if (auto it = glyphs_.find(key); it != glyphs_.end()) return it->second.w > 0 ? &it->second : nullptr;
+        Glyph g;
+        g.w = whole.w - cut.left - cut.right;
+        g.h = whole.h - cut.top - cut.bottom;
+        g.left = whole.left + cut.left;
+        g.top = whole.top - cut.top;
+        if (g.w <= 0 || g.h <= 0) {
+            glyphs_.emplace(key, g);
+            return nullptr;
+        }
+        const std::vector<std::uint8_t>& from = page().pixels();
+        std::vector<std::uint8_t> tile(std::size_t(g.w) * std::size_t(g.h));
+        for (int r = 0; r < g.h; ++r) {
+            const std::size_t row = std::size_t(whole.y + cut.top + r) * std::size_t(kWidth);
+            for (int c = 0; c < g.w; ++c)
+                tile[std::size_t(r * g.w + c)] = from[(row + std::size_t(whole.x + cut.left + c)) * 2];
+        }
+        if (!place(g)) {
+            if (!emptyAtLayout_) startOver(), startedOver = true;
+            return nullptr;
+        }
+        std::vector<std::uint8_t>& px = page().editCoverage(page().height());
+        auto set = [&](int x, int y, std::uint8_t v) {
+            px[(std::size_t(y) * std::size_t(kWidth) + std::size_t(x)) * 2] = v;
+            px[(std::size_t(y) * std::size_t(kWidth) + std::size_t(x)) * 2 + 1] = v;
+        };
+        // The tile, and its edge texels repeated into the clear border where the box cuts.
+        for (int r = -1; r <= g.h; ++r)
+            for (int c = -1; c <= g.w; ++c) {
+                const bool inside = r >= 0 && r < g.h && c >= 0 && c < g.w;
+                const bool repeated = (c < 0 && cut.atLeft) || (c == g.w && cut.atRight) || (r < 0 && cut.atTop) ||
+                                      (r == g.h && cut.atBottom);
+                const bool clear = (c < 0 && !cut.atLeft) || (c == g.w && !cut.atRight) || (r < 0 && !cut.atTop) ||
+                                   (r == g.h && !cut.atBottom);
+                if (!inside && (!repeated || clear)) continue;
+                const int cr = std::clamp(r, 0, g.h - 1), cc = std::clamp(c, 0, g.w - 1);
+                set(g.x + c, g.y + r, tile[std::size_t(cr * g.w + cc)]);
+            }
+        return &glyphs_.emplace(key, g).first->second;
+    }
+
+private:
+    struct Key {
+        FT_Face face;
+        FT_UInt index;
+        long size26;
+        int dx, dy;
+        Cut cut;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const {
+            std::size_t h = std::hash<const void*>()(k.face);
+            const Cut& c = k.cut;
+            for (long v :
+                 {long(k.index), k.size26, long(k.dx), long(k.dy), long(c.left), long(c.top), long(c.right),
+                  long(c.bottom), long(c.atLeft) | long(c.atTop) << 1 | long(c.atRight) << 2 | long(c.atBottom) << 3})
+                h = h * 1000003u ^ std::hash<long>()(v);
+            return h;
+        }
+    };
+    struct Shelf {
+        int y, h, x;
+    };
+
+    // A spot for g on a shelf as tall (or a new one), growing the page if it may.
+    bool place(Glyph& g) {
+        for (Shelf& s : shelves_)
+            if (g.h <= s.h && s.x + g.w + 1 <= kWidth) {
+                g.x = s.x;
+                g.y = s.y;
+                s.x += g.w + 2;
+                return true;
+            }
+        const int y = shelves_.empty() ? 1 : shelves_.back().y + shelves_.back().h + 2;
+        const int rows = (y + g.h + 1 + kStep - 1) / kStep * kStep;
+        if (rows > kMaxRows || (rows > kSoftRows && !emptyAtLayout_)) return false;
+        if (rows > page().height()) page().editCoverage(rows);
+        shelves_.push_back({y, g.h, 1 + g.w + 2});
+        g.x = 1;
+        g.y = y;
+        return true;
+    }
+    void startOver() {
+        texture_ = Weak<Texture>();
+        glyphs_.clear();
+        shelves_.clear();
+    }
+
+    Texture& page() { return *texture_.get(); }
+
+    Weak<Texture> texture_;
+    std::unordered_map<Key, Glyph, KeyHash> glyphs_;
+    std::vector<Shelf> shelves_;
+    bool emptyAtLayout_ = true;
+};
+
+GlyphPage& glyphPage() {
+    static GlyphPage page;
+    return page;
 }
 
 float sane(float v, float hi) { return std::isfinite(v) ? std::clamp(v, 0.0f, hi) : 0.0f; }
@@ -296,29 +460,56 @@ void Label::rebuild() {
     const double originX = x0 - left * s;
 
     const int tw = int(std::ceil(boxW)), th = int(std::ceil(boxH));
-    std::vector<std::uint8_t> mask(std::size_t(tw) * std::size_t(th), 0);
     const double px = double(size_) * s;
-    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(px * 64)), 72, 72) != 0) return;
+    const long size26 = std::lround(px * 64);
+    if (FT_Set_Char_Size(face, 0, FT_F26Dot6(size26), 72, 72) != 0) return;
     const double penScale = px / double(face->units_per_EM);
     const int baseRow = int(std::floor(baselineFromTop));
-    const double fracDown = baselineFromTop - baseRow;
-    for (const auto& g : line.glyphs) {
-        if (FT_Load_Glyph(face, g.index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
-        FT_GlyphSlot slot = face->glyph;
-        if (slot->format != FT_GLYPH_FORMAT_OUTLINE) continue;
-        // Sub-pixel placement: shift the outline by the fractional pen position.
-        const double x = originX + g.penX * penScale;
-        const int col = int(std::floor(x));
-        FT_Outline_Translate(&slot->outline, FT_Pos(std::lround((x - col) * 64)), FT_Pos(-std::lround(fracDown * 64)));
-        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
-        blendGlyph(slot->bitmap, col + slot->bitmap_left, baseRow - slot->bitmap_top, mask, tw, th);
+    const int dy = int(std::lround((baselineFromTop - baseRow) * 64));
+    GlyphPage& page = glyphPage();
+    // A second pass when the page had to start afresh half-way through this text.
+    Ptr<Texture> held;
+    for (int pass = 0; pass < 2; ++pass) {
+        bool startedOver = false;
+        glyphs_.clear();
+        held = page.beginLayout();
+        for (const auto& g : line.glyphs) {
+            // Sub-pixel placement: the glyph rendered shifted by the fractional pen position.
+            const double x = originX + g.penX * penScale;
+            const int col = int(std::floor(x));
+            const int dx = int(std::lround((x - col) * 64));
+            const GlyphPage::Glyph* at = page.get(face, g.index, size26, dx, dy, startedOver);
+            if (startedOver) break;
+            if (!at) continue;
+            // A glyph the box's edge meets or cuts is stored cut, its edge repeated there.
+            const int bx = col + at->left, by = baseRow - at->top;
+            GlyphPage::Cut cut;
+            cut.left = std::max(0, -bx);
+            cut.top = std::max(0, -by);
+            cut.right = std::max(0, bx + at->w - tw);
+            cut.bottom = std::max(0, by + at->h - th);
+            cut.atLeft = bx <= 0;
+            cut.atTop = by <= 0;
+            cut.atRight = bx + at->w >= tw;
+            cut.atBottom = by + at->h >= th;
+            if (!(cut == GlyphPage::Cut())) {
+                at = page.cut(*at, face, g.index, size26, dx, dy, cut, startedOver);
+                if (startedOver) break;
+                if (!at) continue;
+            }
+            // Where its bitmap and the clear texel round it land in the box (rows top down),
+            // cut to the box.
+            const int x0 = col + at->left - 1, y0 = baseRow - at->top - 1;
+            const int cx0 = std::max(x0, 0), cy0 = std::max(y0, 0);
+            const int cx1 = std::min(x0 + at->w + 2, tw), cy1 = std::min(y0 + at->h + 2, th);
+            if (cx0 >= cx1 || cy0 >= cy1) continue;
+            glyphs_.push_back(
+                {Rect(float(cx0), float(th - cy1), float(cx1 - cx0), float(cy1 - cy0)),
+                 Rect(float(at->x - 1 + cx0 - x0), float(at->y - 1 + cy0 - y0), float(cx1 - cx0), float(cy1 - cy0))});
+        }
+        if (!startedOver) break;
     }
-
-    // Premultiplied white: every channel carries the coverage.
-    std::vector<std::uint8_t> rgba(mask.size() * 4);
-    for (std::size_t i = 0; i < mask.size(); ++i)
-        rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = rgba[4 * i + 3] = mask[i];
-    texture_ = Texture::fromPixels(tw, th, std::move(rgba), "label:" + text_);
+    if (!glyphs_.empty()) texture_ = held;
 }
 
 void Label::onEnter() {
@@ -332,15 +523,22 @@ void Label::onEnter() {
 
 void Label::draw(Renderer& r, const Affine& nodeToWorld) {
     if (!texture_) return;
-    const Rect area(0, 0, float(texture_->width()), float(texture_->height()));
-    Quad quads[2];
-    std::size_t n = 0;
-    if (shadow_) {
-        const Rect shadowArea(area.origin + Vec2(shadowOffset_.width, shadowOffset_.height), area.size);
-        quads[n++] = detail::rectQuad(shadowArea, nodeToWorld, detail::premultiplied(shadowColor_, opacity()));
-    }
-    quads[n++] = detail::rectQuad(area, nodeToWorld, detail::premultiplied(textColor_, opacity()));
-    r.drawQuads(texture_.get(), blendFunc(), globalZOrder(), quads, n);
+    // The shadow's glyphs first, under the text's.
+    const float pw = float(texture_->width()), ph = float(texture_->height());
+    quads_.clear();
+    auto emit = [&](Vec2 offset, Color4B colour) {
+        for (const PlacedGlyph& g : glyphs_) {
+            Quad q = detail::rectQuad(Rect(g.area.origin + offset, g.area.size), nodeToWorld, colour);
+            for (Vertex& v : q.v) {
+                v.u = (g.texel.minX() + v.u * g.texel.size.width) / pw;
+                v.v = (g.texel.minY() + v.v * g.texel.size.height) / ph;
+            }
+            quads_.push_back(q);
+        }
+    };
+    if (shadow_) emit(Vec2(shadowOffset_.width, shadowOffset_.height), detail::premultiplied(shadowColor_, opacity()));
+    emit(Vec2(), detail::premultiplied(textColor_, opacity()));
+    r.drawQuads(texture_.get(), blendFunc(), globalZOrder(), quads_.data(), quads_.size());
 }
 
 void Label::dump(nlohmann::json& out) const {

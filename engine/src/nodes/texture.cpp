@@ -83,6 +83,19 @@ Ptr<Texture> Texture::makeTarget(int w, int h, std::string name) {
     return t;
 }
 
+Ptr<Texture> Texture::makeCoverage(int w, std::string name) {
+    Ptr<Texture> t = fromPixels(w, 0, {}, std::move(name));
+    t->coverage_ = true;
+    return t;
+}
+
+std::vector<std::uint8_t>& Texture::editCoverage(int rows) {
+    h_ = rows;
+    pixels_.resize(std::size_t(w_) * std::size_t(rows) * 2, 0);
+    ++version_;
+    return pixels_;
+}
+
 Texture::~Texture() = default;
 
 void Texture::decode() const {
