@@ -144,12 +144,10 @@ private:
         showSetting();
         Sprite* it = item();
         if (!isDragging() || !it) return;
-        setDragging(false);
-        Touch_Method(0.5f);
         const char* thumb = isSauceStep() ? sauces()[step() - 1].thumb : nullptr;
-        it->runAction(seq(goHome(), call([it, thumb] {
-                              if (thumb) it->setTexture(thumb);
-                          })));
+        dropBackUpright(it, [it, thumb] {
+            if (thumb) it->setTexture(thumb);
+        });
     }
 
     static void showSetting() {

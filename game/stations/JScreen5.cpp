@@ -108,12 +108,10 @@ private:
     void onTouchEnded() override {
         Sprite* it = item();
         if (!isDragging() || !it) return;
-        setDragging(false);
-        Touch_Method(0.5f);
         const char* thumb = isSauceStep() ? centreSauces()[step() - 1].thumb : nullptr;
-        it->runAction(seq(goHome(), call([it, thumb] {
-                              if (thumb) it->setTexture(thumb);
-                          })));
+        dropBackUpright(it, [it, thumb] {
+            if (thumb) it->setTexture(thumb);
+        });
     }
 
     void applySauce(Sprite* bottle, std::size_t which) {

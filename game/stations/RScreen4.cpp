@@ -261,10 +261,8 @@ private:
     void onTouchEnded() override {
         Sprite* it = item();
         if (!isDragging() || !it) return;
-        setDragging(false);
-        Touch_Method(0.5f);
         const char* thumb = centreSauces()[std::size_t(step() - 1)].thumb;
-        it->runAction(seq(goHome(), call([it, thumb] { it->setTexture(thumb); })));
+        dropBackUpright(it, [it, thumb] { it->setTexture(thumb); });
     }
 
 

@@ -177,6 +177,14 @@ void StationScreen::dropBack(Node* n, std::function<void()> restore) {
                      })));
 }
 
+void StationScreen::dropBackUpright(Node* n, std::function<void()> restore) {
+    dragging_ = false;
+    Touch_Method(0.5f);
+    n->runAction(seq(goHome(), call([restore] {
+                         if (restore) restore();
+                     })));
+}
+
 ActionPtr StationScreen::goHome() const {
     return spawn(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f));
 }

@@ -111,6 +111,8 @@ protected:
     void pickUp(e2d::Node* n, bool tapSound = true);
     void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
     void dropBack(e2d::Node* n, std::function<void()> restore = {});
+    // The same for an item let go tipped over (a sauce bottle): it turns upright on the way.
+    void dropBackUpright(e2d::Node* n, std::function<void()> restore = {});
     // Turns upright while it makes the eased jump back to the saved position (0.5 s).
     e2d::ActionPtr goHome() const;
     // Lands a dragged sprite on its resting place and runs `next` after the jump.
