@@ -150,7 +150,9 @@ void StationScreen::onTouchMoved() {
 
 void StationScreen::onTouchEnded() {
     const StepRule* rule = stepRule();
-    if (dragging_ && rule && carried_) dropBack(carried_, rule->letGo);
+    if (!dragging_ || !rule || !carried_) return;
+    if (rule->upright) dropBackUpright(carried_, rule->letGo);
+    else dropBack(carried_, rule->letGo);
 }
 
 void StationScreen::locate(const Touch& t) {

@@ -75,13 +75,15 @@ protected:
     // brings the item along; the move that makes its box meet `target`, while `ready`
     // (when given) allows, ends the drag with touches off and runs `reached`, which
     // animates the step and turns touches on again when the next step may begin. A
-    // let-go short of the target jumps the item back, then runs `letGo` (when given).
+    // let-go short of the target jumps the item back (turning it upright on the way when
+    // `upright`: a tipped bottle), then runs `letGo` (when given).
     struct StepRule {
         std::function<e2d::Node*()> take;
         e2d::Rect target;
         std::function<void()> reached;
         std::function<void()> letGo;
         std::function<bool()> ready;
+        bool upright = false;
     };
     // The station's rules by step; a step without one ignores touches.
     void setStepRules(std::map<int, StepRule> rules) { rules_ = std::move(rules); }
