@@ -111,6 +111,7 @@ private:
         Size ps = mixPlate->contentSize();
         mixOnPlate_ = createSprite(mixPlate, "IScreen_Mix.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
         items_[kMix - 1] = mixPlate;
+        setRules();
         usualStart(kMix, 1, std::nullopt, [mixPlate] { commonEntryEffect(mixPlate, 2); });
     }
 
@@ -125,38 +126,47 @@ private:
         return std::nullopt;
     }
 
-    void onTouchBegan() override {
-        if (eatMode_) {
-            eat(kBiteZone);
-            return;
-        }
-        Sprite* it = item();
-        if (!it || !hits(it)) return;
-        pickUp(it, isSauceStep());
-        if (isSauceStep()) it->setTexture(sauces()[step() - 1].bottle);
+    // Every step takes its item to the hot dog: the mix plate, then the two sauce bottles.
+    // An item let go turns upright on its way back; a bottle shows its thumbnail again.
+    void setRules() {
+        std::map<int, StepRule> rules;
+        for (int s = kRed; s <= kMix; ++s)
+            rules[s] = {[this] { return takeItem(); },
+                        kHotDogTarget,
+                        [this] { applyItem(); },
+                        [this] { itemBack(); },
+                        {},
+                        true};
+        setStepRules(std::move(rules));
     }
 
-    void onTouchMoved() override {
+    void onTouchBegan() override {
+        if (eatMode_) eat(kBiteZone);
+        else StationScreen::onTouchBegan();
+    }
+
+    void onTouchEnded() override {
+        showSetting();
+        StationScreen::onTouchEnded();
+    }
+
+    Node* takeItem() {
         Sprite* it = item();
-        if (!isDragging() || !it) return;
-        follow(it);
-        if (!reaches(it, kHotDogTarget)) return;
-        dragDone();
+        if (!hits(it)) return nullptr;
+        pickUp(it, isSauceStep());
+        if (isSauceStep()) it->setTexture(sauces()[step() - 1].bottle);
+        return it;
+    }
+
+    void applyItem() {
+        Sprite* it = item();
         if (step() != kYellow) showSetting();
         if (isSauceStep()) pourSauce(it, std::size_t(step() - 1));
         else tipMix(it);
     }
 
-    void onTouchEnded() override {
-        showSetting();
-        Sprite* it = item();
-        if (!isDragging() || !it) return;
-        setDragging(false);
-        Touch_Method(0.5f);
-        const char* thumb = isSauceStep() ? sauces()[step() - 1].thumb : nullptr;
-        it->runAction(seq(goHome(), call([it, thumb] {
-                              if (thumb) it->setTexture(thumb);
-                          })));
+    void itemBack() {
+        if (isSauceStep()) item()->setTexture(sauces()[step() - 1].thumb);
     }
 
     static void showSetting() {

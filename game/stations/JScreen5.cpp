@@ -78,6 +78,7 @@ private:
             t.shower->stopSystem();
             items_[kSpinach - 1 + i] = bowl;
         }
+        setRules();
         usualStart(kRed, 1, std::nullopt, [this] { commonEntryEffect(items_[0], 2); });
     }
 
@@ -91,36 +92,37 @@ private:
         return std::nullopt;
     }
 
-    void onTouchBegan() override {
-        if (eatMode_) {
-            eat(kBiteZone);
-            return;
-        }
-        Sprite* it = item();
-        if (!it || !hits(it)) return;
-        pickUp(it, isSauceStep());
-        if (isSauceStep()) it->setTexture(centreSauces()[step() - 1].bottle);
+    // Every step takes its item to the hot dog: the two sauce bottles, then the two
+    // topping bowls. A bottle let go turns upright and shows its thumbnail again.
+    void setRules() {
+        std::map<int, StepRule> rules;
+        for (int s = kRed; s <= kCarrot; ++s)
+            rules[s] = {[this] { return takeItem(); }, kDropRect, [this] { applyItem(); },
+                        [this] { itemBack(); },        {},        true};
+        setStepRules(std::move(rules));
     }
 
-    void onTouchMoved() override {
+    void onTouchBegan() override {
+        if (eatMode_) eat(kBiteZone);
+        else StationScreen::onTouchBegan();
+    }
+
+    Node* takeItem() {
         Sprite* it = item();
-        if (!isDragging() || !it) return;
-        follow(it);
-        if (!reaches(it, kDropRect)) return;
-        dragDone();
+        if (!hits(it)) return nullptr;
+        pickUp(it, isSauceStep());
+        if (isSauceStep()) it->setTexture(centreSauces()[step() - 1].bottle);
+        return it;
+    }
+
+    void applyItem() {
+        Sprite* it = item();
         if (isSauceStep()) applySauce(it, std::size_t(step() - 1));
         else applyTopping(it, std::size_t(step() - kSpinach));
     }
 
-    void onTouchEnded() override {
-        Sprite* it = item();
-        if (!isDragging() || !it) return;
-        setDragging(false);
-        Touch_Method(0.5f);
-        const char* thumb = isSauceStep() ? centreSauces()[step() - 1].thumb : nullptr;
-        it->runAction(seq(goHome(), call([it, thumb] {
-                              if (thumb) it->setTexture(thumb);
-                          })));
+    void itemBack() {
+        if (isSauceStep()) item()->setTexture(centreSauces()[step() - 1].thumb);
     }
 
     void applySauce(Sprite* bottle, std::size_t which) {

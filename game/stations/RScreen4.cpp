@@ -143,6 +143,7 @@ private:
         HintLabelCome(1);
         // The menu panel stands aside until the decorating ends.
         if (Setting) Setting->setPosition(kMenuAside);
+        setRules();
     }
 
     // A "Panel.png" on the screen holding a vertical list of buttons.
@@ -272,6 +273,20 @@ private:
         return std::nullopt;
     }
 
+    // After the decorating, both sauces go onto the hot dog; a bottle let go turns upright
+    // and shows its thumbnail again.
+    void setRules() {
+        std::map<int, StepRule> rules;
+        for (int s : {kRed, kYellow})
+            rules[s] = {[this] { return takeBottle(); },
+                        kDropRect,
+                        [this] { applySauce(item(), std::size_t(step() - 1)); },
+                        [this] { item()->setTexture(centreSauces()[std::size_t(step() - 1)].thumb); },
+                        {},
+                        true};
+        setStepRules(std::move(rules));
+    }
+
     void onTouchBegan() override {
         if (hitsFinish()) {
             endDecorating();
@@ -281,30 +296,16 @@ private:
             if (eat(kBiteZone)) HintLabelCome(25);
             return;
         }
+        StationScreen::onTouchBegan();
+    }
+
+    Node* takeBottle() {
         Sprite* it = item();
-        if (!it || !hits(it)) return;
+        if (!hits(it)) return nullptr;
         pickUp(it);
         it->setTexture(centreSauces()[std::size_t(step() - 1)].bottle);
+        return it;
     }
-
-    void onTouchMoved() override {
-        Sprite* it = item();
-        if (!isDragging() || !it) return;
-        follow(it);
-        if (!reaches(it, kDropRect)) return;
-        dragDone();
-        applySauce(it, std::size_t(step() - 1));
-    }
-
-    void onTouchEnded() override {
-        Sprite* it = item();
-        if (!isDragging() || !it) return;
-        setDragging(false);
-        Touch_Method(0.5f);
-        const char* thumb = centreSauces()[std::size_t(step() - 1)].thumb;
-        it->runAction(seq(goHome(), call([it, thumb] { it->setTexture(thumb); })));
-    }
-
 
     void applySauce(Sprite* bottle, std::size_t which) {
         bottle->runAction(drizzle(centreSauces()[which], bottle, bars_[which], goHome(),

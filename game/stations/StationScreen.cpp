@@ -152,7 +152,9 @@ void StationScreen::onTouchMoved() {
 
 void StationScreen::onTouchEnded() {
     const StepRule* rule = stepRule();
-    if (dragging_ && rule && carried_) dropBack(carried_, rule->letGo);
+    if (!dragging_ || !rule || !carried_) return;
+    if (rule->upright) dropBackUpright(carried_, rule->letGo);
+    else dropBack(carried_, rule->letGo);
 }
 
 void StationScreen::locate(const Touch& t) {
@@ -175,6 +177,14 @@ void StationScreen::dropBack(Node* n, std::function<void()> restore) {
     dragging_ = false;
     Touch_Method(0.5f);
     n->runAction(seq(easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f), call([restore] {
+                         if (restore) restore();
+                     })));
+}
+
+void StationScreen::dropBackUpright(Node* n, std::function<void()> restore) {
+    dragging_ = false;
+    Touch_Method(0.5f);
+    n->runAction(seq(goHome(), call([restore] {
                          if (restore) restore();
                      })));
 }

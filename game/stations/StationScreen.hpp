@@ -92,13 +92,15 @@ protected:
     // brings the item along; the move that makes its box meet `target`, while `ready`
     // (when given) allows, ends the drag with touches off and runs `reached`, which
     // animates the step and turns touches on again when the next step may begin. A
-    // let-go short of the target jumps the item back, then runs `letGo` (when given).
+    // let-go short of the target jumps the item back (turning it upright on the way when
+    // `upright`: a tipped bottle), then runs `letGo` (when given).
     struct StepRule {
         std::function<e2d::Node*()> take;
         e2d::Rect target;
         std::function<void()> reached;
         std::function<void()> letGo;
         std::function<bool()> ready;
+        bool upright = false;
     };
     // The station's rules by step; a step without one ignores touches.
     void setStepRules(std::map<int, StepRule> rules) { rules_ = std::move(rules); }
@@ -128,6 +130,8 @@ protected:
     void pickUp(e2d::Node* n, bool tapSound = true);
     void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
     void dropBack(e2d::Node* n, std::function<void()> restore = {});
+    // The same for an item let go tipped over (a sauce bottle): it turns upright on the way.
+    void dropBackUpright(e2d::Node* n, std::function<void()> restore = {});
     // Turns upright while it makes the eased jump back to the saved position (0.5 s).
     e2d::ActionPtr goHome() const;
     // Lands a dragged sprite on its resting place and runs `next` after the jump.
