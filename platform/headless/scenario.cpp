@@ -1,0 +1,195 @@
+#include "scenario.hpp"
+
+#include <cstdint>
+#include <iostream>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include <e2d/e2d.hpp>
+
+#include "recording_host.hpp"
+#include "trace.hpp"
+
+namespace hdk {
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+class Run {
+public:
+    Run(const GameEntry& game, ScenarioParts parts, std::ostream& traceOut)
+        : parts_(std::move(parts)), game_(game), trace_(traceOut, [this] { return double(frames_) * kFrame; }) {}
+
+    int play(const script::Script& script) {
+        startEngine();
+        // Ends the director (and everything it holds) before the trace it writes to.
+        struct Shutdown {
+            ~Shutdown() { e2d::Director::shutdown(); }
+        } shutdown;
+        app_ = game_.makeApplication();
+        if (!app_ || !app_->onLaunch()) {
+            std::cerr << "hotdog: the game did not start\n";
+            return 1;
+        }
+        e2d::Director& d = e2d::director();
+        if (!d.view()) d.setView(d.makeDefaultView());
+        for (std::size_t i = 0; i < script.lines.size(); ++i) {
+            if (d.hasEnded()) break;
+            const script::Line& line = script.lines[i];
+            drawLastFrame_ = shotBeforeNextFrame(script, i + 1);
+            std::visit([&](const auto& c) { execute(line.number, c); }, line.command);
+        }
+        app_.reset();
+        if (failedShots_ > 0) {
+            std::cerr << "hotdog: " << failedShots_ << " shot(s) could not be written\n";
+            return 1;
+        }
+        return 0;
+    }
+
+private:
+    void startEngine() {
+        e2d::Services s;
+        s.trace = &trace_;
+        s.assetDir = parts_.assetDir;
+        s.audio = e2d::recordingAudio(parts_.audio ? std::move(parts_.audio) : e2d::nullAudio(), trace_);
+        s.settings = e2d::recordingSettings(std::move(parts_.settings), trace_);
+        auto host = std::make_unique<RecordingHost>(trace_);
+        host_ = host.get();
+        s.host = std::move(host);
+        // No platform: the director itself writes the `message` and `url` events.
+        s.makeDefaultView = [] {
+            auto v = std::make_unique<e2d::View>(kScenarioViewPixels);
+            v->setDesignResolution(e2d::Size(1136, 640), e2d::ResolutionPolicy::ExactFit);
+            return v;
+        };
+        e2d::Director& d = e2d::Director::start(std::move(s));
+        if (parts_.renderer) d.setRenderer(parts_.renderer);
+    }
+
+    // Drawing is the costly part of a software-rendered frame and changes nothing in the
+    // game, so only the frames a `shot` will show are drawn.
+    static int framesOf(const script::Command& c) {
+        if (const auto* w = std::get_if<script::Wait>(&c)) return w->frames;
+        if (const auto* g = std::get_if<script::Drag>(&c)) return g->frames;
+        return 0;
+    }
+    static bool shotBeforeNextFrame(const script::Script& script, std::size_t from) {
+        for (std::size_t j = from; j < script.lines.size(); ++j) {
+            const script::Command& c = script.lines[j].command;
+            if (std::holds_alternative<script::Shot>(c)) return true;
+            if (framesOf(c) > 0) return false;
+        }
+        return false;
+    }
+
+    void frame(bool draw) {
+        ++frames_;  // events of this frame carry its end time
+        e2d::Director& d = e2d::director();
+        d.setFrameDrawing(draw);
+        d.mainLoop(kFrame);
+        if (draw) drawn_ = true;
+    }
+    // `last` marks the command's final frame.
+    void advance(int n, bool last = true) {
+        for (int i = 0; i < n && !e2d::director().hasEnded(); ++i) frame(drawLastFrame_ && last && i == n - 1);
+    }
+
+    e2d::Vec2 toView(e2d::Vec2 design) const { return e2d::director().view()->toView(design); }
+
+    void touch(script::TouchKind kind, int id, e2d::Vec2 at) {
+        e2d::EventDispatcher& ev = e2d::director().events();
+        const e2d::Vec2 p = toView(at);
+        switch (kind) {
+            case script::TouchKind::Down: ev.touchBegan(id, p); break;
+            case script::TouchKind::Move: ev.touchMoved(id, p); break;
+            case script::TouchKind::Up: ev.touchEnded(id, p); break;
+            case script::TouchKind::Cancel: ev.touchCancelled(id, p); break;
+        }
+    }
+
+    void execute(int, const script::Wait& w) { advance(w.frames); }
+    void execute(int, const script::Touch& t) { touch(t.kind, t.id, t.at); }
+    void execute(int, const script::Tap& t) {
+        touch(script::TouchKind::Down, 0, t.at);
+        touch(script::TouchKind::Up, 0, t.at);
+    }
+    // Move k of n lands on frame round(k * frames / n), so the moves share the time evenly
+    // and the last one comes exactly at the end.
+    void execute(int, const script::Drag& g) {
+        touch(script::TouchKind::Down, 0, g.from);
+        int done = 0;
+        for (int k = 1; k <= g.moves; ++k) {
+            const int due = int((std::int64_t(k) * g.frames * 2 + g.moves) / (2 * std::int64_t(g.moves)));
+            advance(due - done, k == g.moves);
+            done = due;
+            if (e2d::director().hasEnded()) return;
+            const float f = float(k) / float(g.moves);
+            touch(script::TouchKind::Move, 0, g.from + (g.to - g.from) * f);
+        }
+        touch(script::TouchKind::Up, 0, g.to);
+    }
+    void execute(int, const script::KeyBack&) {
+        e2d::director().events().keyPressed(e2d::KeyCode::Back);
+        e2d::director().events().keyReleased(e2d::KeyCode::Back);
+    }
+    void execute(int, const script::Background&) { app_->onBackground(); }
+    void execute(int, const script::Foreground&) { app_->onForeground(); }
+    void execute(int line, const script::Host& h) {
+        auto call = [&](const auto& fn, auto&&... args) {
+            if (fn) fn(args...);
+            else std::cerr << "hotdog: line " << line << ": the game has no " << h.method << " callback\n";
+        };
+        if (h.method == "VideoDone") call(game_.videoDone);
+        else if (h.method == "VideoFail") call(game_.videoFail);
+        else if (h.method == "Pause") call(game_.pause);
+        else if (h.method == "Resume") call(game_.resume);
+        else if (h.method == "ScaleMyView") call(game_.scaleMyView, h.flag);
+        else if (h.method == "alertDidDismiss") {
+            std::string id = h.alertId;
+            if (id == "last") {
+                id = host_->lastAlertId();
+                if (id.empty()) {
+                    std::cerr << "hotdog: line " << line << ": no alert has been shown yet; alertDidDismiss skipped\n";
+                    return;
+                }
+            }
+            call(game_.alertDidDismiss, id, h.index);
+        }
+    }
+    void execute(int line, const script::Shot& s) {
+        const std::string path = parts_.shotDir + "/" + s.file;
+        std::string error = parts_.noPictures;
+        if (parts_.writeShot && !drawn_)
+            std::cerr << "hotdog: line " << line << ": shot " << s.file
+                      << " at t = 0: no frame drawn yet, the picture is black\n";
+        if (parts_.writeShot && parts_.writeShot(path, error)) return;
+        std::cerr << "hotdog: line " << line << ": shot " << s.file << " failed: " << error << "\n";
+        ++failedShots_;
+    }
+    void execute(int, const script::Dump&) {
+        nlohmann::json root;  // null when no scene runs yet
+        if (e2d::Scene* scene = e2d::director().runningScene()) scene->dump(root);
+        trace_.event("dump", {{"root", root}});
+    }
+
+    ScenarioParts parts_;
+    const GameEntry& game_;
+    std::uint64_t frames_ = 0;
+    bool drawLastFrame_ = false;  // the current command's last frame is shown by a shot
+    bool drawn_ = false;
+    JsonLinesTrace trace_;
+    RecordingHost* host_ = nullptr;
+    std::unique_ptr<e2d::Application> app_;
+    int failedShots_ = 0;
+};
+
+}  // namespace
+
+int playScenario(const script::Script& script, const GameEntry& game, ScenarioParts parts, std::ostream& trace) {
+    Run run(game, std::move(parts), trace);
+    return run.play(script);
+}
+
+}  // namespace hdk
