@@ -1,0 +1,26 @@
+#include "hotdog_game.hpp"
+
+#include <iterator>
+
+#include "app/AppConfig.hpp"
+#include "app/Entry.hpp"
+#include "app/HostBridge.hpp"
+
+namespace hdk {
+
+GameEntry hotdogGame(std::string defaultAssetDir) {
+    GameEntry game;
+    game.makeApplication = [] { return makeHotdogApplication(); };
+    game.videoDone = VideoDone;
+    game.videoFail = VideoFail;
+    game.resume = Resume;
+    game.pause = Pause;
+    game.scaleMyView = ScaleMyView;
+    game.alertDidDismiss = alertDidDismiss;
+    game.appSettingNames.assign(std::begin(kAppSettingNames), std::end(kAppSettingNames));
+    game.setAppSetting = [](const std::string& name, const std::string& value) { return setAppSetting(name, value); };
+    game.defaultAssetDir = std::move(defaultAssetDir);
+    return game;
+}
+
+}  // namespace hdk
