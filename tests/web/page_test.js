@@ -1,0 +1,204 @@
+// The browser page in Debian's headless Chromium, served from 127.0.0.1:
+//   node page_test.js scenario NAME   the scenario plays in the page with the trace of the
+//                                     native runner, event by event, and shots alike
+//   node page_test.js touch           real touch events on the canvas play the title, the
+//                                     level selection and a station's first step
+//   node page_test.js settings        a reload finds the settings the first load wrote
+// Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
+// HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
+'use strict';
+const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve } = require(path.join(__dirname, '../../tools/web_serve.js'));
+
+const env = (name) => {
+  if (!process.env[name]) throw new Error(`${name} is not set`);
+  return process.env[name];
+};
+const out = env('HDK_OUT');
+fs.mkdirSync(out, { recursive: true });
+
+function chromiumPath() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const p = path.join(dir, 'chromium');
+    if (fs.existsSync(p)) return p;
+  }
+  throw new Error('no chromium on PATH (tools/setup.sh installs it)');
+}
+
+async function withPage(query, body) {
+  const { server, url } = await serve(env('HDK_WEB'));
+  // Playwright gives the browser a fresh profile folder of its own.
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    chromiumSandbox: process.getuid() !== 0,  // no sandbox only where it cannot work: as root
+    args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  try {
+    const context = await browser.newContext({ viewport: { width: 1136, height: 640 }, hasTouch: true });
+    const page = await context.newPage();
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error' && !m.text().includes('favicon')) console.log(`page: ${m.text()}`); });
+    await page.goto(url + 'index.html' + query);
+    await page.evaluate(() => window.hotdog.ready);
+    await body(page);
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+function native(script, data) {
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-native-'));
+  const trace = path.join(shots, 'trace.jsonl');
+  execFileSync(env('HDK_HOTDOG'), ['--headless', '--script', script, '--trace', trace, '--shots', shots,
+                                   '--data', data || fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'))],
+               { env: { ...process.env, SDL_AUDIODRIVER: 'dummy' }, stdio: ['ignore', 'ignore', 'inherit'] });
+  return { trace: fs.readFileSync(trace, 'utf8'), shots };
+}
+
+function sameEvents(what, expected, actual) {
+  const e = expected.split('\n').filter(Boolean), a = actual.split('\n').filter(Boolean);
+  for (let i = 0; i < Math.max(e.length, a.length); ++i) {
+    if (e[i] !== a[i])
+      throw new Error(`${what}: event ${i + 1} differs\n  native: ${e[i] || '(none)'}\n  page:   ${a[i] || '(none)'}`);
+  }
+  console.log(`${what}: ${e.length} events, identical`);
+}
+
+// Compares two PNGs (base64) in the page. A pixel differs when a channel is off by more
+// than 24 (rasterisers round edges and gradients a little differently); a few may.
+async function comparePictures(page, name, expected, actual) {
+  const r = await page.evaluate(async ([e, a]) => {
+    const pixels = async (b64) => {
+      const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+      const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+      c.drawImage(bmp, 0, 0);
+      return c.getImageData(0, 0, bmp.width, bmp.height);
+    };
+    const [x, y] = [await pixels(e), await pixels(a)];
+    if (x.width !== y.width || x.height !== y.height) return { size: `${y.width}x${y.height}` };
+    let off = 0, sum = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      let m = 0;
+      for (let k = 0; k < 3; ++k) { const d = Math.abs(x.data[i + k] - y.data[i + k]); sum += d; m = Math.max(m, d); }
+      if (m > 24) ++off;
+    }
+    return { off, share: off / (x.width * x.height), mean: sum / (x.width * x.height * 3) };
+  }, [expected, actual]);
+  if (r.size) throw new Error(`${name}: the page's shot is ${r.size}, not 1136x640`);
+  console.log(`${name}: ${r.off} pixels differ (${(100 * r.share).toFixed(3)}%), mean difference ${r.mean.toFixed(3)}`);
+  if (r.share > 0.005 || r.mean > 1.0) throw new Error(`${name}: the page's picture differs from the native one`);
+}
+
+async function scenario(name) {
+  const file = path.join(env('HDK_SCENARIOS'), name + '.script');
+  const expected = native(file);
+  await withPage('?scenario', async (page) => {
+    const r = await page.evaluate((text) => window.hotdog.runScenario(text), fs.readFileSync(file, 'utf8'));
+    fs.writeFileSync(path.join(out, name + '.trace'), r.trace);
+    if (r.status !== 0) throw new Error(`the scenario ended with status ${r.status}: ${r.errors.join('\n')}`);
+    sameEvents(name, expected.trace, r.trace);
+    const names = fs.readdirSync(expected.shots).filter((f) => f.endsWith('.png')).sort();
+    if (names.join() !== Object.keys(r.shots).sort().join())
+      throw new Error(`shots: native ${names.join(' ')}; page ${Object.keys(r.shots).sort().join(' ')}`);
+    const dir = path.join(out, 'shots-' + name);
+    fs.mkdirSync(dir, { recursive: true });
+    for (const shot of names) {
+      fs.writeFileSync(path.join(dir, shot), Buffer.from(r.shots[shot], 'base64'));
+      await comparePictures(page, shot, fs.readFileSync(path.join(expected.shots, shot)).toString('base64'), r.shots[shot]);
+    }
+  });
+}
+
+// ---- the game played live ----------------------------------------------------------------
+const events = async (page) =>
+  (await page.evaluate(() => window.hotdog.sessionTrace())).split('\n').filter(Boolean).map((l) => JSON.parse(l));
+
+async function until(page, what, test, seconds = 60) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const evs = await events(page);
+    const clock = await page.evaluate(() => window.hotdog.sessionClock());
+    const found = test(evs, clock);
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`waited ${seconds} s for ${what}; the trace so far:\n` +
+                                          evs.slice(-8).map((e) => JSON.stringify(e)).join('\n'));
+    await page.waitForTimeout(100);
+  }
+}
+
+// Design points (origin bottom left) to the page's CSS pixels: the canvas fills the
+// 1136 x 640 viewport.
+const at = (x, y, id = 0) => ({ x, y: 640 - y, id });
+
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+}
+
+async function touchCase() {
+  await withPage('?trace', async (page) => {
+    const first = await page.evaluate(() => window.hotdog.firstFrame);
+    console.log(`first frame ${first.toFixed(0)} ms after the page started`);
+    const cdp = await page.context().newCDPSession(page);
+    const tap = async (x, y) => {
+      await touch(cdp, 'touchStart', [at(x, y)]);
+      await touch(cdp, 'touchEnd', []);
+    };
+    await until(page, 'the title with its play button risen', (evs, t) => t > 11.5 && evs.some((e) => e.name === 'MainScreen'));
+    await page.screenshot({ path: path.join(out, 'live-title.png') });
+    await tap(514, 213);
+    const levels = await until(page, 'the level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
+    await until(page, 'the level selection to settle', (evs, t) => t > levels.t + 4.5);
+    await tap(582, 382);
+    const hint = await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
+    await until(page, 'the station to take touches', (evs, t) => t > hint.t + 1.5);
+    await page.screenshot({ path: path.join(out, 'live-station.png') });
+    // The flour bag dragged onto the bowl, while a second finger rests on the table.
+    await touch(cdp, 'touchStart', [at(807, 400)]);
+    await touch(cdp, 'touchStart', [at(807, 400), at(200, 120, 1)]);
+    for (let k = 1; k <= 20; ++k) {
+      await touch(cdp, 'touchMove', [at(807 + (430 - 807) * k / 20, 400), at(200, 120, 1)]);
+      await page.waitForTimeout(20);
+    }
+    await touch(cdp, 'touchMove', [at(430, 400)]);  // the second finger lifts first
+    await touch(cdp, 'touchEnd', []);
+    await until(page, 'the flour to pour (the step advancing)', (evs) => evs.some((e) => e.ev === 'particle' && e.file === 'flour.plist'), 20);
+    console.log('the touches played the title, the level selection and the first step');
+  });
+}
+
+async function settingsCase() {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'));
+  const script = path.join(out, 'wait1.script');
+  fs.writeFileSync(script, 'wait 1\n');
+  const launch = (trace) => trace.split('\n').filter(Boolean).map((l) => JSON.parse(l)).filter((e) => e.t === 0)
+    .map(({ t, ...rest }) => JSON.stringify(rest)).join('\n');
+  const firstNative = launch(native(script, data).trace), secondNative = launch(native(script, data).trace);
+  if (firstNative === secondNative) throw new Error('the native first and second launches do not differ: nothing to check');
+  await withPage('?trace', async (page) => {
+    await until(page, 'a second of play', (evs, t) => t > 1);
+    sameEvents('first launch', firstNative, launch(await page.evaluate(() => window.hotdog.sessionTrace())));
+    await page.reload();
+    await page.evaluate(() => window.hotdog.ready);
+    await until(page, 'a second of play after the reload', (evs, t) => t > 1);
+    sameEvents('after the reload', secondNative, launch(await page.evaluate(() => window.hotdog.sessionTrace())));
+  });
+}
+
+const [what, name] = process.argv.slice(2);
+const cases = { scenario: () => scenario(name), touch: touchCase, settings: settingsCase };
+if (!cases[what]) {
+  console.error('usage: node page_test.js scenario NAME | touch | settings');
+  process.exit(2);
+}
+cases[what]().catch((e) => {
+  console.error(`FAILED: ${e.stack || e}`);
+  process.exit(1);
+});
