@@ -1,6 +1,7 @@
 // The browser page in Debian's headless Chromium, served from 127.0.0.1:
-//   node page_test.js scenario NAME   the scenario plays in the page with the trace of the
-//                                     native runner, event by event, and shots alike
+//   node page_test.js scenario NAME [DIR]  the scenario (tests/scenarios, or DIR) plays in
+//                                     the page with the native runner's trace, event by
+//                                     event, and its shots alike
 //   node page_test.js touch           real touch events on the canvas play the title, the
 //                                     level selection and a station's first step
 //   node page_test.js settings        a reload finds the settings the first load wrote
@@ -97,8 +98,8 @@ async function comparePictures(page, name, expected, actual) {
   if (r.share > 0.005 || r.mean > 1.0) throw new Error(`${name}: the page's picture differs from the native one`);
 }
 
-async function scenario(name) {
-  const file = path.join(env('HDK_SCENARIOS'), name + '.script');
+async function scenario(name, dir) {
+  const file = path.join(dir || env('HDK_SCENARIOS'), name + '.script');
   const expected = native(file);
   await withPage('?scenario', async (page) => {
     const r = await page.evaluate((text) => window.hotdog.runScenario(text), fs.readFileSync(file, 'utf8'));
@@ -192,10 +193,10 @@ async function settingsCase() {
   });
 }
 
-const [what, name] = process.argv.slice(2);
-const cases = { scenario: () => scenario(name), touch: touchCase, settings: settingsCase };
+const [what, name, dir] = process.argv.slice(2);
+const cases = { scenario: () => scenario(name, dir), touch: touchCase, settings: settingsCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME | touch | settings');
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | settings');
   process.exit(2);
 }
 cases[what]().catch((e) => {
