@@ -1,5 +1,5 @@
 // build/bin/hotdog: the game in a window, or with --headless a scenario played on
-// simulated time. Either way the host reaches the game only through GameEntry.
+// simulated time. Either way the host starts the game through the bootstrap.
 #include <cstring>
 
 #include "desktop.hpp"
@@ -7,7 +7,9 @@
 #include "runner.hpp"
 
 int main(int argc, char** argv) {
-    const hdk::GameEntry game = hdk::hotdogGame(HDK_DEFAULT_ASSETS);
+    hdk::GameEntry game = hdk::hotdogGame();
+    game.defaultAssetDir = HDK_DEFAULT_ASSETS;
+
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--headless") == 0) return hdk::runHeadless(argc, argv, game);
     return hdk::runDesktop(argc, argv, game);

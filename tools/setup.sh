@@ -2,7 +2,7 @@
 # Installs every Debian package the project needs. Safe to run again.
 set -euo pipefail
 PKGS=(
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format-14
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   libpng-dev zlib1g-dev libpugixml-dev nlohmann-json3-dev

@@ -236,7 +236,7 @@ int main(int argc, char** argv) {
                 label.c_str(), surface->api(), glGetString(GL_VERSION), glGetString(GL_VENDOR),
                 glGetString(GL_RENDERER));
 
-    auto renderer = e2d::makeGlRenderer(e2d::Size(kW, kH));
+    auto renderer = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
     e2d::Director& director = e2d::Director::start(e2d::Services{});
     ClearColour cleared(*renderer, e2d::Color4F{26 / 255.0f, 26 / 255.0f, 31 / 255.0f, 1});
     director.setRenderer(&cleared);

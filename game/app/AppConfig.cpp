@@ -47,6 +47,13 @@ bool setAppSetting(std::string_view name, std::string_view value) {
     return false;
 }
 
+std::string appSetting(std::string_view name) {
+    if (name == "activity-class") return AppActivityClassName;
+    if (name == "alert-class") return AppAlertClassName;
+    if (name == "privacy-url") return PrivacyPolicyUrl;
+    return "";
+}
+
 void resetAppSettings() {
     AppActivityClassName = kDefaultActivityClass;
     AppAlertClassName = kDefaultAlertClass;

@@ -25,5 +25,8 @@ inline constexpr const char* kAppSettingNames[] = {"activity-class", "alert-clas
 // An unknown name or a bad value changes nothing, logs why and returns false.
 bool setAppSetting(std::string_view name, std::string_view value);
 
+// The value in force of a setting by name ("" for an unknown name).
+std::string appSetting(std::string_view name);
+
 // Puts every app setting back to its default (tests only).
 void resetAppSettings();

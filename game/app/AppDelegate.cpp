@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/Entry.hpp"
+#include "app/GameState.hpp"
 #include "screens/SceneRegistry.hpp"
 
 using namespace e2d;
@@ -19,7 +20,7 @@ bool AppDelegate::onLaunch() {
     if (!d.view()) d.setView(d.makeDefaultView());
     d.setDisplayStats(false);
     d.setAnimationInterval(1.0 / 60);
-    if (View* view = d.view()) view->setDesignResolution(Size(1136, 640), ResolutionPolicy::ExactFit);
+    if (View* view = d.view()) view->setDesignResolution(kDesignSize, ResolutionPolicy::ExactFit);
 
     // The host shares these keys. Each of the first two is flushed on its own, as the
     // host may read them while the game is still starting.

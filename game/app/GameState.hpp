@@ -6,6 +6,9 @@
 
 class SettingPenal;
 
+// The space every screen is laid out in, in points: a landscape phone screen.
+inline constexpr e2d::Size kDesignSize{1136, 640};
+
 extern int WhichLevel;               // level being played, 1..3; 6 until one is chosen
 extern int SubLevel;                 // station index within the level
 extern bool Music;                   // sound switch: true = on

@@ -15,9 +15,9 @@ HDK_REGISTER_SCENE(LevelScreen);
 namespace {
 
 constexpr float kFade = 1;
-constexpr float kPage = 1136;  // one level per screen-wide page of the strip
-constexpr Size kView{1136, 640};
-constexpr Size kStrip{kPage * LevelScreen::kLevels, 640};
+constexpr float kPage = kDesignSize.width;  // one level per screen-wide page of the strip
+constexpr Size kView = kDesignSize;
+constexpr Size kStrip{kPage * LevelScreen::kLevels, kDesignSize.height};
 constexpr const char* kBackground = "LV_BG.png";
 constexpr const char* kHome = "home.png";
 constexpr const char* kBadge = "VideoAdBtn.png";

@@ -177,7 +177,7 @@ void SettingPenal::PhaseDone() {
     setParticle(this, {512, 384}, true);
     playSound("cheer.mp3");
     if (WhichLevel <= 2) {
-        ScrollMainten.x = float(WhichLevel) * -1136.0f;
+        ScrollMainten.x = float(WhichLevel) * -kDesignSize.width;
         WhichLevel = WhichLevel + 1;
     }
     open(true);

@@ -34,7 +34,7 @@ constexpr std::uint8_t kTaken = 254;
 
 // One list of buttons in a panel: its pictures are `thumb` formatted with 1..count, placed
 // from `firstY` downwards `spacing` apart, in a scroll container `innerHeight` high.
-struct ListSpec {
+struct ButtonList {
     const char* thumb;  // printf format with the button's number, or a picture per button
     int count;
     float innerHeight;
@@ -43,19 +43,19 @@ struct ListSpec {
 };
 
 // Category panels, in category order (index = category - 1).
-struct CategorySpec {
-    ListSpec list;
+struct ToppingCategory {
+    ButtonList list;
     const char* onBun;  // printf format with the chosen number
     Vec2 slotAt;        // on the hot dog base
     int flyZ;
 };
-constexpr std::array<CategorySpec, 3> kCategories{{
+constexpr std::array<ToppingCategory, 3> kCategories{{
     {{"CheeseThumb_%d.png", 6, 550, 500, 90}, "UsedCheese_%d.png", {159, 56}, 5},
     {{"MeatThumb_%d.png", 5, 550, 500, 90}, "UsedMeat_%d.png", {160, 45}, 6},
     {{"VegetableThumb_%d.png", 7, 650, 600, 90}, "UsedVegetable_%d.png", {165, 52}, 5},
 }};
 constexpr std::array<const char*, 3> kMainButtons{"cheese_Thumb.png", "meat_Thumb.png", "vegetable_Thumb.png"};
-constexpr ListSpec kMainList{nullptr, 3, 450, 400, 150};
+constexpr ButtonList kMainList{nullptr, 3, 450, 400, 150};
 
 std::string numbered(const char* format, int n) {
     char buf[64];
@@ -116,7 +116,7 @@ private:
         constexpr std::array<Handler, 3> listHandlers{&RScreen4::TouchEventCloth, &RScreen4::TouchEventPlat,
                                                       &RScreen4::TouchEventStick};
         for (std::size_t i = 0; i < kCategories.size(); ++i) {
-            const ListSpec& list = kCategories[i].list;
+            const ButtonList& list = kCategories[i].list;
             Sprite* panel = makePanel(list, [&list](int n) { return numbered(list.thumb, n); }, listHandlers[i]);
             Size ps = panel->contentSize();
             auto close = Button::create("btn_done.png");
@@ -152,7 +152,7 @@ private:
 
     // A "Panel.png" on the screen holding a vertical list of buttons.
     template <class PictureOf>
-    Sprite* makePanel(const ListSpec& list, PictureOf pictureOf, void (RScreen4::*handler)(Button*, TouchPhase)) {
+    Sprite* makePanel(const ButtonList& list, PictureOf pictureOf, void (RScreen4::*handler)(Button*, TouchPhase)) {
         Sprite* panel = createSprite(this, "Panel.png", kPanelShown, 5, 1, 1);
         Size ps = panel->contentSize();
         auto view = ScrollView::create();
@@ -189,7 +189,7 @@ private:
     void choose(Category c, Button* sender, TouchPhase phase) {
         if (!isTap(phase)) return;
         TapSound();
-        const CategorySpec& category = kCategories[std::size_t(c - 1)];
+        const ToppingCategory& category = kCategories[std::size_t(c - 1)];
         const int n = sender->tag();
         Sprite* panel = categoryPanels_[std::size_t(c - 1)];
         Sprite* slot = slots_[std::size_t(c - 1)];

@@ -19,7 +19,6 @@
 namespace hdk {
 namespace {
 
-constexpr int kWidth = 1136, kHeight = 640;
 constexpr double kMaxFrame = 0.1;  // a stall (dragging the window, a debugger) is not a time jump
 
 constexpr const char* kUsage =
@@ -88,7 +87,7 @@ struct Window {
     }
 };
 
-bool openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
+bool openWindow(Window& w, const e2d::Application::SurfaceAttributes& s, e2d::Size size) {
     // Our GLES2 calls go through libGLESv2, which follows an EGL context.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     // Mesa's threaded GL front end takes the driver's vertex work off the game's thread
@@ -110,8 +109,8 @@ bool openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, s.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, s.samples);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    w.window = SDL_CreateWindow("Hot Dog Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWidth, kHeight,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    w.window = SDL_CreateWindow("Hot Dog Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
+                                int(size.height), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window) {
         std::cerr << "hotdog: cannot open a window: " << SDL_GetError() << "\n";
         return false;
@@ -127,44 +126,38 @@ bool openWindow(Window& w, const e2d::Application::SurfaceAttributes& s) {
 
 class Session {
 public:
-    Session(const Options& o, const GameEntry& game, std::unique_ptr<e2d::Application> app, SDL_Window* window,
-            std::ostream* record)
-        : game_(game),
+    Session(const Options& o, std::unique_ptr<Game> game, SDL_Window* window, std::ostream* record)
+        : game_(game->entry()),
           window_(window),
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
                                              [this](const std::string& id, int index) { alertDone(id, index); }},
                    o.videoFails) {
         if (record) recorder_.emplace(*record);
-        renderer_ = e2d::makeGlRenderer(drawableSize(window));
+        renderer_ = e2d::makeGlRenderer(drawableSize(window), game_.designSize);
         withOverlay_ = std::make_unique<OverlayRenderer>(*renderer_, overlay_);
-        e2d::Services s;
+        HostSetup s;
         s.assetDir = o.assets;
+        s.dataDir = o.data;
         s.audio = openSdlAudio(o.assets);
-        s.settings = e2d::openSettingsFile(settingsFileIn(o.data));
         s.host = desktopHost(overlay_);
         auto platform = std::make_unique<DesktopPlatform>(window);
         platform_ = platform.get();
         s.platform = std::move(platform);
-        s.makeDefaultView = [window] {
-            auto v = std::make_unique<e2d::View>(drawableSize(window));
-            v->setDesignResolution(e2d::Size(kWidth, kHeight), e2d::ResolutionPolicy::ExactFit);
-            return v;
-        };
-        e2d::Director::start(std::move(s)).setRenderer(withOverlay_.get());
-        app_ = std::move(app);
+        s.viewPixels = [window] { return drawableSize(window); };
+        game->start(std::move(s));
+        e2d::director().setRenderer(withOverlay_.get());
+        run_ = std::move(game);
     }
     ~Session() {
-        app_.reset();
-        e2d::Director::shutdown();  // while the GL context and the renderer still exist
+        run_.reset();  // while the GL context and the renderer still exist
     }
 
     int run() {
-        if (!app_->onLaunch()) {
+        if (!run_->launch()) {
             std::cerr << "hotdog: the game did not start\n";
             return 1;
         }
         e2d::Director& d = e2d::director();
-        if (!d.view()) d.setView(d.makeDefaultView());
         Uint64 last = SDL_GetPerformanceCounter();
         const double ticks = double(SDL_GetPerformanceFrequency());
         while (!quit_ && !d.hasEnded()) {
@@ -261,7 +254,7 @@ private:
         if (on == inBackground_) return;
         inBackground_ = on;
         if (recorder_) on ? recorder_->background() : recorder_->foreground();
-        on ? app_->onBackground() : app_->onForeground();
+        on ? run_->app()->onBackground() : run_->app()->onForeground();
     }
 
     void videoDone() {
@@ -283,7 +276,7 @@ private:
     std::unique_ptr<OverlayRenderer> withOverlay_;
     DesktopOverlay overlay_;
     std::optional<ScriptRecorder> recorder_;
-    std::unique_ptr<e2d::Application> app_;
+    std::unique_ptr<Game> run_;
     DesktopPlatform* platform_ = nullptr;  // owned by the director
     double clock_ = 0;
     bool quit_ = false, touching_ = false, inBackground_ = false;
@@ -305,15 +298,15 @@ int runDesktop(int argc, char** argv, const GameEntry& game) {
             return 1;
         }
     }
-    std::unique_ptr<e2d::Application> app = game.makeApplication();
-    if (!app) {
+    auto run = std::make_unique<Game>(game);
+    if (!run->app()) {
         std::cerr << "hotdog: the game did not start\n";
         return 1;
     }
     Window w;
-    if (!openWindow(w, app->surfaceAttributes())) return 1;
+    if (!openWindow(w, run->app()->surfaceAttributes(), game.designSize)) return 1;
     try {
-        Session session(*o, game, std::move(app), w.window, o->record.empty() ? nullptr : &record);
+        Session session(*o, std::move(run), w.window, o->record.empty() ? nullptr : &record);
         return session.run();
     } catch (const std::exception& e) {
         std::cerr << "hotdog: " << e.what() << "\n";

@@ -1,7 +1,7 @@
 // The window run: the game in a resizable SDL2 window with a GLES2 context.
 #pragma once
 
-#include "game_entry.hpp"
+#include "bootstrap.hpp"
 
 namespace hdk {
 

@@ -125,7 +125,8 @@ bool DesktopOverlay::click(Vec2 at) {
 void DesktopOverlay::draw(e2d::Renderer& r) {
     if (items_.empty()) return;
     const Item& item = items_.front();
-    const Rect screen(0, 0, 1136, 640);
+    const e2d::Size design = e2d::director().winSize();
+    const Rect screen(0, 0, design.width, design.height);
     if (item.kind == Item::Alert) {
         solid(r, screen, {0, 0, 0, 140});
         solid(r, Rect(218, 170, 700, 310), {250, 242, 225, 255});

@@ -103,20 +103,21 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
     try {
         // A headless run never needs a sound card; a caller may still choose the disk driver.
         setenv("SDL_AUDIODRIVER", "dummy", 0);
+        // The picture is drawn at the design size, one pixel per point.
+        const e2d::Size pixels = game.designSize;
         ScenarioParts parts;
-        parts.assetDir = o.assets;
         parts.shotDir = o.shots;
         std::unique_ptr<egl::HeadlessGl> gl;
         std::unique_ptr<e2d::GlRenderer> renderer;
         if (o.noGl) parts.noPictures = "no GL context (started with --no-gl)";
-        else if ((gl = egl::HeadlessGl::create(int(kScenarioViewPixels.width), int(kScenarioViewPixels.height),
-                                               parts.noPictures))) {
-            renderer = e2d::makeGlRenderer(kScenarioViewPixels);
+        else if ((gl = egl::HeadlessGl::create(int(pixels.width), int(pixels.height), parts.noPictures))) {
+            renderer = e2d::makeGlRenderer(pixels, game.designSize);
             parts.renderer = renderer.get();
             parts.writeShot = [&gl](const std::string& path, std::string& error) { return gl->writePng(path, error); };
         }
-        parts.audio = openSdlAudio(o.assets);
-        parts.settings = e2d::openSettingsFile(settingsFileIn(o.data));
+        parts.setup.assetDir = o.assets;
+        parts.setup.dataDir = o.data;
+        parts.setup.audio = openSdlAudio(o.assets);
         return playScenario(script, game, std::move(parts), o.trace.empty() ? std::cout : traceFile);
     } catch (const std::exception& e) {
         std::cerr << "hotdog: " << e.what() << "\n";

@@ -1,7 +1,8 @@
-// The headless run: a scenario script played on simulated time, written as a trace.
+// The headless run: a scenario script played on simulated time, written as a trace
+// (the contract: doc/headless.md).
 #pragma once
 
-#include "game_entry.hpp"
+#include "bootstrap.hpp"
 
 namespace hdk {
 

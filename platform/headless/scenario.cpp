@@ -19,28 +19,24 @@ constexpr double kFrame = 1.0 / 60;
 class Run {
 public:
     Run(const GameEntry& game, ScenarioParts parts, std::ostream& traceOut)
-        : parts_(std::move(parts)), game_(game), trace_(traceOut, [this] { return double(frames_) * kFrame; }) {}
+        : parts_(std::move(parts)),
+          game_(game),
+          trace_(traceOut, [this] { return double(frames_) * kFrame; }),
+          run_(game) {}
 
     int play(const script::Script& script) {
         startEngine();
-        // Ends the director (and everything it holds) before the trace it writes to.
-        struct Shutdown {
-            ~Shutdown() { e2d::Director::shutdown(); }
-        } shutdown;
-        app_ = game_.makeApplication();
-        if (!app_ || !app_->onLaunch()) {
+        if (!run_.launch()) {
             std::cerr << "hotdog: the game did not start\n";
             return 1;
         }
         e2d::Director& d = e2d::director();
-        if (!d.view()) d.setView(d.makeDefaultView());
         for (std::size_t i = 0; i < script.lines.size(); ++i) {
             if (d.hasEnded()) break;
             const script::Line& line = script.lines[i];
             drawLastFrame_ = shotBeforeNextFrame(script, i + 1);
             std::visit([&](const auto& c) { execute(line.number, c); }, line.command);
         }
-        app_.reset();
         if (failedShots_ > 0) {
             std::cerr << "hotdog: " << failedShots_ << " shot(s) could not be written\n";
             return 1;
@@ -50,22 +46,14 @@ public:
 
 private:
     void startEngine() {
-        e2d::Services s;
+        HostSetup s = std::move(parts_.setup);
         s.trace = &trace_;
-        s.assetDir = parts_.assetDir;
-        s.audio = e2d::recordingAudio(parts_.audio ? std::move(parts_.audio) : e2d::nullAudio(), trace_);
-        s.settings = e2d::recordingSettings(std::move(parts_.settings), trace_);
         auto host = std::make_unique<RecordingHost>(trace_);
         host_ = host.get();
         s.host = std::move(host);
         // No platform: the director itself writes the `message` and `url` events.
-        s.makeDefaultView = [] {
-            auto v = std::make_unique<e2d::View>(kScenarioViewPixels);
-            v->setDesignResolution(e2d::Size(1136, 640), e2d::ResolutionPolicy::ExactFit);
-            return v;
-        };
-        e2d::Director& d = e2d::Director::start(std::move(s));
-        if (parts_.renderer) d.setRenderer(parts_.renderer);
+        run_.start(std::move(s));
+        if (parts_.renderer && e2d::Director::exists()) e2d::director().setRenderer(parts_.renderer);
     }
 
     // Drawing is the costly part of a software-rendered frame and changes nothing in the
@@ -134,8 +122,8 @@ private:
         e2d::director().events().keyPressed(e2d::KeyCode::Back);
         e2d::director().events().keyReleased(e2d::KeyCode::Back);
     }
-    void execute(int, const script::Background&) { app_->onBackground(); }
-    void execute(int, const script::Foreground&) { app_->onForeground(); }
+    void execute(int, const script::Background&) { run_.app()->onBackground(); }
+    void execute(int, const script::Foreground&) { run_.app()->onForeground(); }
     void execute(int line, const script::Host& h) {
         auto call = [&](const auto& fn, auto&&... args) {
             if (fn) fn(args...);
@@ -181,8 +169,9 @@ private:
     bool drawn_ = false;
     JsonLinesTrace trace_;
     RecordingHost* host_ = nullptr;
-    std::unique_ptr<e2d::Application> app_;
     int failedShots_ = 0;
+    // Last, so that the game and its director end before the trace.
+    Game run_;
 };
 
 }  // namespace

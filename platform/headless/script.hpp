@@ -1,4 +1,4 @@
-// Scenario scripts: one command per line, parsed whole before anything runs.
+// Scenario scripts (commands: doc/headless.md): one command per line, parsed whole before anything runs.
 #pragma once
 
 #include <iosfwd>

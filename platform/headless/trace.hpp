@@ -1,4 +1,4 @@
-// The trace of a run: one JSON object per line, `t` and `ev` first.
+// The trace of a run: one JSON object per line, `t` and `ev` first (events: doc/headless.md).
 #pragma once
 
 #include <functional>

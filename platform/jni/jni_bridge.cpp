@@ -3,18 +3,13 @@
 // (the director on the calling thread, settings in a data folder, no sound, no drawing).
 #include <jni.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <thread>
 
 #include <e2d/e2d.hpp>
 
-#include "app/AppConfig.hpp"
-#include "app/Entry.hpp"
-#include "app/GameState.hpp"
-#include "app/HostBridge.hpp"
+#include "hotdog_game.hpp"
 #include "jni_host.hpp"
 #include "jni_util.hpp"
 
@@ -24,24 +19,28 @@ using namespace hdk::jni;
 
 constexpr const char* kGameLibClass = "com/hotdogkitchen/game/GameLib";
 constexpr double kFrame = 1.0 / 60;
-constexpr e2d::Size kDesign{1136, 640};
 
-// The one application object of the process; start() replaces (and frees) the previous one.
-std::unique_ptr<e2d::Application> g_app;
+const hdk::GameEntry& game() {
+    static const hdk::GameEntry entry = hdk::hotdogGame();
+    return entry;
+}
+
+// The one game of the process; start() replaces (and frees) the previous one.
+std::unique_ptr<hdk::Game> g_game;
 
 // The thread that started the game; the engine takes no locks, so it is the only one
 // allowed in.
 std::thread::id g_engineThread;
 
 bool onEngineThread(const char* native) {
-    if (!g_app || std::this_thread::get_id() == g_engineThread) return true;
+    if (!g_game || std::this_thread::get_id() == g_engineThread) return true;
     e2d::logf("jni: %s called on another thread than the one that started the game; ignored", native);
     return false;
 }
 
 bool haveEngine(const char* native) {
     if (!onEngineThread(native)) return false;
-    if (g_app && e2d::Director::exists()) return true;
+    if (g_game && e2d::Director::exists()) return true;
     e2d::logf("jni: %s while no game runs (GameLib.start first); ignored", native);
     return false;
 }
@@ -49,19 +48,19 @@ bool haveEngine(const char* native) {
 // ---- callbacks of the host activity class and the host alert class ------------------------
 
 void JNICALL nativeVideoDone(JNIEnv*, jclass) {
-    if (onEngineThread("VideoDone")) VideoDone();
+    if (onEngineThread("VideoDone")) game().videoDone();
 }
 void JNICALL nativeVideoFail(JNIEnv*, jclass) {
-    if (onEngineThread("VideoFail")) VideoFail();
+    if (onEngineThread("VideoFail")) game().videoFail();
 }
 void JNICALL nativeResume(JNIEnv*, jclass) {
-    if (onEngineThread("Resume")) Resume();
+    if (onEngineThread("Resume")) game().resume();
 }
 void JNICALL nativePause(JNIEnv*, jclass) {
-    if (onEngineThread("Pause")) Pause();
+    if (onEngineThread("Pause")) game().pause();
 }
 void JNICALL nativeScaleMyView(JNIEnv*, jclass, jboolean flag) {
-    if (onEngineThread("ScaleMyView")) ScaleMyView(flag == JNI_TRUE);
+    if (onEngineThread("ScaleMyView")) game().scaleMyView(flag == JNI_TRUE);
 }
 
 void JNICALL nativeAlertDidDismiss(JNIEnv* env, jclass, jstring id, jint index) {
@@ -70,42 +69,28 @@ void JNICALL nativeAlertDidDismiss(JNIEnv* env, jclass, jstring id, jint index) 
         e2d::log("jni: alertDidDismiss without an identifier; ignored");
         return;
     }
-    alertDidDismiss(toUtf8(env, id), int(index));
+    game().alertDidDismiss(toUtf8(env, id), int(index));
 }
 
 // ---- GameLib: a Java host driving the game -----------------------------------------------
 
 jboolean JNICALL nativeStart(JNIEnv* env, jclass, jstring dataDir, jstring assetDir) {
-    const std::string data = toUtf8(env, dataDir);
-    e2d::Services s;
+    hdk::HostSetup s;
+    s.dataDir = toUtf8(env, dataDir);
     s.assetDir = toUtf8(env, assetDir);
-    s.audio = e2d::nullAudio();
-    if (data.empty()) {
-        s.settings = e2d::memorySettings();
-    } else {
-        std::error_code ec;
-        std::filesystem::create_directories(data, ec);
-        if (ec) e2d::logf("jni: cannot create the data folder %s: %s", data.c_str(), ec.message().c_str());
-        s.settings = e2d::openSettingsFile(data + "/settings.json");
-    }
     auto host = std::make_unique<JniHostCalls>();
-    s.platform = jniPlatform(*host);
+    s.platform = jniPlatform(*host, game().appSetting("activity-class"));
     s.host = std::move(host);
-    s.makeDefaultView = [] {
-        auto v = std::make_unique<e2d::View>(kDesign);
-        v->setDesignResolution(kDesign, e2d::ResolutionPolicy::ExactFit);
-        return v;
-    };
-    e2d::Director::start(std::move(s));
+    g_game.reset();
+    g_game = std::make_unique<hdk::Game>(game());
+    g_game->start(std::move(s));
     g_engineThread = std::this_thread::get_id();
-    g_app = makeHotdogApplication();
-    return g_app->onLaunch() ? JNI_TRUE : JNI_FALSE;
+    return g_game->launch() ? JNI_TRUE : JNI_FALSE;
 }
 
 void JNICALL nativeStop(JNIEnv*, jclass) {
     if (!onEngineThread("GameLib.stop")) return;
-    if (e2d::Director::exists()) e2d::Director::shutdown();
-    g_app.reset();
+    g_game.reset();
 }
 
 void JNICALL nativeAdvanceFrames(JNIEnv*, jclass, jint n) {
@@ -138,11 +123,11 @@ void JNICALL nativeBackKey(JNIEnv*, jclass) {
 }
 
 void JNICALL nativeBackground(JNIEnv*, jclass) {
-    if (haveEngine("GameLib.background")) g_app->onBackground();
+    if (haveEngine("GameLib.background")) g_game->app()->onBackground();
 }
 
 void JNICALL nativeForeground(JNIEnv*, jclass) {
-    if (haveEngine("GameLib.foreground")) g_app->onForeground();
+    if (haveEngine("GameLib.foreground")) g_game->app()->onForeground();
 }
 
 jstring JNICALL nativeSceneName(JNIEnv* env, jclass) {
@@ -159,7 +144,7 @@ jboolean JNICALL nativeHasEnded(JNIEnv*, jclass) {
 jdouble JNICALL nativeTime(JNIEnv*, jclass) { return haveEngine("GameLib.time") ? e2d::director().time() : 0.0; }
 
 void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) {
-    if (onEngineThread("GameLib.setLevel")) WhichLevel = int(level);
+    if (onEngineThread("GameLib.setLevel")) game().chooseLevel(int(level));
 }
 
 jint JNICALL nativeSettingsFileInt(JNIEnv* env, jclass, jstring path, jstring key) {
@@ -199,8 +184,8 @@ void readOverrides(JNIEnv* env) {
         clearAndLog(env, "jni: reading system properties");
         return;
     }
-    for (const char* name : kAppSettingNames) {
-        const std::string property = std::string("hotdog.") + name;
+    for (const std::string& name : game().appSettingNames) {
+        const std::string property = "hotdog." + name;
         Local<jstring> key(env, env->NewStringUTF(property.c_str()));
         if (!key) {
             clearAndLog(env, "jni: reading system properties");
@@ -208,7 +193,7 @@ void readOverrides(JNIEnv* env) {
         }
         Local<jstring> value(env, static_cast<jstring>(env->CallStaticObjectMethod(system.get(), getProperty, key.get())));
         if (clearAndLog(env, "jni: reading " + property)) continue;
-        if (value) setAppSetting(name, toUtf8(env, value.get()));
+        if (value) game().setAppSetting(name, toUtf8(env, value.get()));
     }
 }
 
@@ -245,15 +230,14 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         native("setLevel", "(I)V", nativeSetLevel),
         native("settingsFileInt", "(Ljava/lang/String;Ljava/lang/String;)I", nativeSettingsFileInt),
     };
-    registerOn(env, AppActivityClassName, activity);
-    registerOn(env, AppAlertClassName, alert);
+    registerOn(env, game().appSetting("activity-class"), activity);
+    registerOn(env, game().appSetting("alert-class"), alert);
     registerOn(env, kGameLibClass, gameLib);
     return JNI_VERSION_1_6;
 }
 
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
     // The JVM unloads libraries on a thread of its own, once no Java code can call in.
-    if (e2d::Director::exists()) e2d::Director::shutdown();
-    g_app.reset();
+    g_game.reset();
     setVm(nullptr);
 }

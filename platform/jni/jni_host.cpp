@@ -6,7 +6,6 @@
 
 #include <e2d/base.hpp>
 
-#include "app/AppConfig.hpp"
 #include "jni_util.hpp"
 
 namespace hdk::jni {
@@ -95,23 +94,27 @@ namespace {
 
 class JniPlatform final : public e2d::Platform {
 public:
-    explicit JniPlatform(e2d::HostCalls& host) : host_(host) {}
+    JniPlatform(e2d::HostCalls& host, std::string activityClass)
+        : host_(host), activityClass_(std::move(activityClass)) {}
     void messageBox(const std::string& title, const std::string& text) override {
-        if (!host_.callStatic(AppActivityClassName, "showMessageBox", "(Ljava/lang/String;Ljava/lang/String;)V",
+        if (!host_.callStatic(activityClass_, "showMessageBox", "(Ljava/lang/String;Ljava/lang/String;)V",
                               {title, text}))
             e2d::logf("message box: %s: %s", title.c_str(), text.c_str());
     }
     void openUrl(const std::string& url) override {
-        if (!host_.callStatic(AppActivityClassName, "openUrl", "(Ljava/lang/String;)V", {url}))
+        if (!host_.callStatic(activityClass_, "openUrl", "(Ljava/lang/String;)V", {url}))
             e2d::logf("open url: %s", url.c_str());
     }
 
 private:
     e2d::HostCalls& host_;
+    std::string activityClass_;
 };
 
 }  // namespace
 
-std::unique_ptr<e2d::Platform> jniPlatform(e2d::HostCalls& host) { return std::make_unique<JniPlatform>(host); }
+std::unique_ptr<e2d::Platform> jniPlatform(e2d::HostCalls& host, const std::string& activityClass) {
+    return std::make_unique<JniPlatform>(host, activityClass);
+}
 
 }  // namespace hdk::jni

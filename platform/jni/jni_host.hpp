@@ -25,9 +25,9 @@ private:
     std::set<std::string> missing_;
 };
 
-// The message box and web pages go to the host activity class when it has
+// The message box and web pages go to the host activity class (activityClass) when it has
 // "showMessageBox(String title, String text)" and "openUrl(String url)"; a host without
 // them gets a debug-log line instead.
-std::unique_ptr<e2d::Platform> jniPlatform(e2d::HostCalls& host);
+std::unique_ptr<e2d::Platform> jniPlatform(e2d::HostCalls& host, const std::string& activityClass);
 
 }  // namespace hdk::jni

@@ -100,26 +100,37 @@ mergeInto(LibraryManager.library, {
     HdkAudio.music = null;
   },
 
-  // The settings file lives in memory; the browser's storage keeps its whole text under
-  // one entry, so a page closed at any moment finds the old text or the new one.
+  // The settings folder lives in memory; the browser's storage keeps each of its files
+  // whole under one entry, so a page closed at any moment finds a file's old text or its new.
   $HdkStorage: {
-    key: function (path) { return 'hotdog-kitchen:' + path; },
+    prefix: function (dir) { return 'hotdog-kitchen:' + dir + '/'; },
+    storage: function () {
+      try { return window.localStorage; } catch (e) { err('settings: no browser storage: ' + e); return null; }
+    },
   },
   hdk_storage_restore__deps: ['$HdkStorage'],
-  hdk_storage_restore: function (path) {
-    path = UTF8ToString(path);
-    var text = null;
-    try { text = window.localStorage.getItem(HdkStorage.key(path)); } catch (e) { err('settings: no browser storage: ' + e); }
-    if (text === null) return;
-    FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
-    FS.writeFile(path, text);
+  hdk_storage_restore: function (dir) {
+    dir = UTF8ToString(dir);
+    var storage = HdkStorage.storage(), prefix = HdkStorage.prefix(dir);
+    if (!storage) return;
+    FS.mkdirTree(dir);
+    for (var i = 0; i < storage.length; ++i) {
+      var key = storage.key(i);
+      if (key.indexOf(prefix) === 0) FS.writeFile(dir + '/' + key.substring(prefix.length), storage.getItem(key));
+    }
   },
   hdk_storage_keep__deps: ['$HdkStorage'],
-  hdk_storage_keep: function (path) {
-    path = UTF8ToString(path);
-    var text;
-    try { text = FS.readFile(path, { encoding: 'utf8' }); } catch (e) { return; }  // nothing written yet
-    try { window.localStorage.setItem(HdkStorage.key(path), text); } catch (e) { err('settings: cannot keep ' + path + ' in the browser: ' + e); }
+  hdk_storage_keep: function (dir) {
+    dir = UTF8ToString(dir);
+    var storage = HdkStorage.storage(), prefix = HdkStorage.prefix(dir);
+    if (!storage) return;
+    var names;
+    try { names = FS.readdir(dir); } catch (e) { return; }  // nothing written yet
+    names.forEach(function (name) {
+      var path = dir + '/' + name;
+      if (!FS.isFile(FS.stat(path).mode)) return;
+      try { storage.setItem(prefix + name, FS.readFile(path, { encoding: 'utf8' })); } catch (e) { err('settings: cannot keep ' + path + ' in the browser: ' + e); }
+    });
   },
 
   hdk_host_interstitial: function () { Module.page.showInterstitial(); },

@@ -15,6 +15,7 @@
 #include <e2d/gl_renderer.hpp>
 #include <egl/png_file.hpp>
 
+#include "bootstrap.hpp"
 #include "hotdog_game.hpp"
 #include "scenario.hpp"
 #include "script.hpp"
@@ -31,50 +32,46 @@ namespace hdk::web {
 namespace {
 
 constexpr const char* kAssets = "/assets";
-constexpr const char* kSettings = "/data/settings.json";
-constexpr double kMaxFrame = 0.1;              // a stalled tab is not a time jump
-constexpr e2d::Size kCanvasPixels{1136, 640};  // the canvas's drawing buffer; CSS scales it
+constexpr const char* kData = "/data";  // the settings folder, kept in the browser's storage
+constexpr double kMaxFrame = 0.1;       // a stalled tab is not a time jump
 
 const GameEntry& game() {
-    static const GameEntry g = hotdogGame(kAssets);
+    static const GameEntry g = [] {
+        GameEntry e = hotdogGame();
+        e.defaultAssetDir = kAssets;
+        return e;
+    }();
     return g;
 }
+
+// The canvas's drawing buffer is the design size, one pixel per point; page.css scales it.
+e2d::Size canvasPixels() { return game().designSize; }
 
 // The game played by a person: real time, the page's services. With `traced` (the page's
 // ?trace) its scenes, sounds and settings are written as a trace too, for tests.
 class Session {
 public:
-    Session(std::unique_ptr<e2d::Application> app, bool traced) {
-        renderer_ = e2d::makeGlRenderer(kCanvasPixels);
-        e2d::Services s;
+    explicit Session(bool traced) : game_(game()) {
+        renderer_ = e2d::makeGlRenderer(canvasPixels(), game().designSize);
+        restoreFolder(kData);
+        HostSetup s;
         s.assetDir = kAssets;
+        s.dataDir = kData;
+        s.wrapSettings = [](std::unique_ptr<e2d::SettingsStore> file) { return keptInBrowser(std::move(file), kData); };
         s.audio = webAudio(kAssets);
-        s.settings = browserSettings(kSettings);
+        s.host = webHost();
+        s.platform = webPlatform();
+        s.viewPixels = canvasPixels;
         if (traced) {
             trace_ = std::make_unique<JsonLinesTrace>(traceText_, [this] { return clock_; });
             s.trace = trace_.get();
-            s.audio = e2d::recordingAudio(std::move(s.audio), *trace_);
-            s.settings = e2d::recordingSettings(std::move(s.settings), *trace_);
         }
-        s.host = webHost();
-        s.platform = webPlatform();
-        s.makeDefaultView = [] {
-            auto v = std::make_unique<e2d::View>(kCanvasPixels);
-            v->setDesignResolution(e2d::Size(1136, 640), e2d::ResolutionPolicy::ExactFit);
-            return v;
-        };
-        e2d::Director::start(std::move(s)).setRenderer(renderer_.get());
-        app_ = std::move(app);
-    }
-    ~Session() {
-        app_.reset();
-        e2d::Director::shutdown();  // while the renderer still exists
+        game_.start(std::move(s));
+        if (e2d::Director::exists()) e2d::director().setRenderer(renderer_.get());
     }
 
     bool launch() {
-        if (!app_->onLaunch()) return false;
-        e2d::Director& d = e2d::director();
-        if (!d.view()) d.setView(d.makeDefaultView());
+        if (!game_.launch()) return false;
         last_ = emscripten_get_now();
         return true;
     }
@@ -110,7 +107,7 @@ public:
     void background(bool on) {
         if (on == inBackground_) return;
         inBackground_ = on;
-        on ? app_->onBackground() : app_->onForeground();
+        on ? game_.app()->onBackground() : game_.app()->onForeground();
     }
 
     std::string trace() const { return traceText_.str(); }
@@ -120,9 +117,9 @@ private:
     std::ostringstream traceText_;
     std::unique_ptr<JsonLinesTrace> trace_;  // outlives the director, which writes to it
     std::unique_ptr<e2d::GlRenderer> renderer_;
-    std::unique_ptr<e2d::Application> app_;
     double last_ = 0, clock_ = 0;
     bool firstFrame_ = false, inBackground_ = false;
+    Game game_;  // last: the game and its director end before the renderer and the trace
 };
 
 std::unique_ptr<Session> session;
@@ -136,7 +133,8 @@ void tick() {
 bool makeContext() {
     EmscriptenWebGLContextAttributes a;
     emscripten_webgl_init_context_attributes(&a);
-    const e2d::Application::SurfaceAttributes s;
+    const e2d::Application::SurfaceAttributes
+        s;            // the game asks for the defaults; the canvas has one context for every run
     a.alpha = false;  // the page behind never shows through
     a.depth = s.depth > 0;
     a.stencil = s.stencil > 0;
@@ -161,9 +159,7 @@ extern "C" {
 // (Re)starts the game from its launch, as opening the page does.
 EMSCRIPTEN_KEEPALIVE int hdk_play() {
     session.reset();
-    std::unique_ptr<e2d::Application> app = hdk::web::game().makeApplication();
-    if (!app) return 1;
-    session = std::make_unique<hdk::web::Session>(std::move(app), hdk_page_traced() != 0);
+    session = std::make_unique<hdk::web::Session>(hdk_page_traced() != 0);
     if (!session->launch()) {
         session.reset();
         std::cerr << "hotdog: the game did not start\n";
@@ -208,12 +204,12 @@ EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, const char* shotDir)
         std::cerr << "hotdog: script: " << e.what() << "\n";
         return 2;
     }
-    const std::string data = "/scenario/" + std::to_string(++web::scenarios);
-    std::unique_ptr<e2d::GlRenderer> renderer = e2d::makeGlRenderer(kScenarioViewPixels);
+    const e2d::Size design = web::game().designSize;
+    std::unique_ptr<e2d::GlRenderer> renderer = e2d::makeGlRenderer(design, design);
     ScenarioParts parts;
-    parts.assetDir = web::kAssets;
+    parts.setup.assetDir = web::kAssets;
+    parts.setup.dataDir = "/scenario/" + std::to_string(++web::scenarios);
     parts.shotDir = shotDir;
-    parts.settings = e2d::openSettingsFile(settingsFileIn(data));
     parts.renderer = renderer.get();
     parts.writeShot = [&renderer](const std::string& path, std::string& error) {
         std::vector<std::uint8_t> px = renderer->readPixels();
@@ -241,6 +237,8 @@ EMSCRIPTEN_KEEPALIVE const char* hdk_session_trace() {
 }  // extern "C"
 
 int main() {
+    const e2d::Size pixels = hdk::web::canvasPixels();
+    emscripten_set_canvas_element_size("#canvas", int(pixels.width), int(pixels.height));
     if (!hdk::web::makeContext()) return 1;
     emscripten_set_main_loop(hdk::web::tick, 0, false);
     // The page may ask for a scenario instead (page.js, ?scenario); otherwise the game starts.

@@ -26,8 +26,8 @@ char* hdk_host_alert(const char* title, const char* message, const char* negativ
                      const char* neutral);
 void hdk_page_message(const char* title, const char* text);
 void hdk_page_open(const char* url);
-void hdk_storage_restore(const char* path);
-void hdk_storage_keep(const char* path);
+void hdk_storage_restore(const char* dir);
+void hdk_storage_keep(const char* dir);
 }
 
 namespace hdk::web {
@@ -112,11 +112,11 @@ public:
 
 class BrowserSettings final : public e2d::SettingsStore {
 public:
-    explicit BrowserSettings(const std::string& path)
-        : path_((hdk_storage_restore(path.c_str()), path)), inner_(e2d::openSettingsFile(path_)) {}
+    BrowserSettings(std::unique_ptr<e2d::SettingsStore> file, std::string dir)
+        : dir_(std::move(dir)), inner_(std::move(file)) {}
     ~BrowserSettings() override {
         inner_.reset();  // flushes what is still unwritten
-        hdk_storage_keep(path_.c_str());
+        hdk_storage_keep(dir_.c_str());
     }
     bool getBool(const std::string& key) const override { return inner_->getBool(key); }
     int getInt(const std::string& key) const override { return inner_->getInt(key); }
@@ -126,11 +126,11 @@ public:
     void setFloat(const std::string& key, float v) override { inner_->setFloat(key, v); }
     void flush() override {
         inner_->flush();
-        hdk_storage_keep(path_.c_str());
+        hdk_storage_keep(dir_.c_str());
     }
 
 private:
-    std::string path_;
+    std::string dir_;
     std::unique_ptr<e2d::SettingsStore> inner_;
 };
 
@@ -139,8 +139,9 @@ private:
 std::unique_ptr<e2d::AudioPlayer> webAudio(const std::string& assetDir) { return std::make_unique<WebAudio>(assetDir); }
 std::unique_ptr<e2d::HostCalls> webHost() { return std::make_unique<WebHost>(); }
 std::unique_ptr<e2d::Platform> webPlatform() { return std::make_unique<WebPlatform>(); }
-std::unique_ptr<e2d::SettingsStore> browserSettings(const std::string& path) {
-    return std::make_unique<BrowserSettings>(path);
+void restoreFolder(const std::string& dir) { hdk_storage_restore(dir.c_str()); }
+std::unique_ptr<e2d::SettingsStore> keptInBrowser(std::unique_ptr<e2d::SettingsStore> file, const std::string& dir) {
+    return std::make_unique<BrowserSettings>(std::move(file), dir);
 }
 
 }  // namespace hdk::web

@@ -22,9 +22,12 @@ std::unique_ptr<e2d::HostCalls> webHost();
 // The page's message dialog, and a new tab for an address.
 std::unique_ptr<e2d::Platform> webPlatform();
 
-// The settings file at `path` (in the page's memory file system), restored from the
-// browser's local storage before it is read and stored there whole after every flush. One
-// storage entry replaced at once keeps the file's old-or-new guarantee across page loads.
-std::unique_ptr<e2d::SettingsStore> browserSettings(const std::string& path);
+// The settings folder `dir` (in the page's memory file system) as the browser's local
+// storage keeps it: restoreFolder() writes back what the storage holds, before the settings
+// file is opened; keptInBrowser() wraps that file so each flush stores every file of the
+// folder, each under one storage entry replaced at once, which keeps the file's old-or-new
+// guarantee across page loads.
+void restoreFolder(const std::string& dir);
+std::unique_ptr<e2d::SettingsStore> keptInBrowser(std::unique_ptr<e2d::SettingsStore> file, const std::string& dir);
 
 }  // namespace hdk::web

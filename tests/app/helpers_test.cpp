@@ -11,10 +11,10 @@ using nlohmann::json;
 
 constexpr const char* kPicture = "zone_loading_bg.png";
 
-class Helpers : public LaunchTest {
+class Helpers : public GameTest {
 protected:
     void SetUp() override {
-        LaunchTest::SetUp();
+        GameTest::SetUp();
         layer_ = runEmptyScene();
     }
     e2d::Sprite* sprite(e2d::Vec2 at) { return createSprite(layer_, kPicture, at, 1, 1, 1); }

@@ -8,6 +8,7 @@
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
 #include "app/NativeAlert.hpp"
+#include "case_names.hpp"
 #include "game_test.hpp"
 
 namespace apptest {
@@ -256,7 +257,8 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"privacy-url", "http://example.org/p", true, &PrivacyPolicyUrl, "http://example.org/p"},
         SettingCase{"privacy-url", "file:///etc/passwd", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl},
         SettingCase{"privacy-url", "https://", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl},
-        SettingCase{"no-such-setting", "x", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl}));
+        SettingCase{"no-such-setting", "x", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl}),
+    [](const auto& info) { return hdk_test::caseName(std::string(info.param.name) + " " + info.param.value); });
 
 }  // namespace
 }  // namespace apptest

@@ -1,7 +1,7 @@
 // Actions: values at chosen times, exact durations, cancellation, schedules and pausing.
 #include <functional>
 
-#include "fixture.hpp"
+#include "engine_test.hpp"
 
 using namespace e2d;
 using hdk_test::EngineTest;
@@ -387,7 +387,7 @@ TEST_F(EngineTest, PauseStopsActionsTimersAndUpdatesButNotTime) {
     seconds(0.25);
     EXPECT_TRUE(fired);
     EXPECT_NEAR(t->position().x, 30, 1e-3);
-    const auto engine = trace.of("engine");
+    const auto engine = trace.fieldsOf("engine");
     ASSERT_EQ(engine.size(), 2u);
     EXPECT_EQ(engine[0]["what"], "pause");
     EXPECT_EQ(engine[1]["what"], "resume");

@@ -1,6 +1,9 @@
 // The director: scene replacement with and without fades, queued requests, run state,
 // services and the trace.
-#include "fixture.hpp"
+
+#include <stdexcept>
+
+#include "engine_test.hpp"
 
 using namespace e2d;
 using hdk_test::EngineTest;
@@ -30,7 +33,7 @@ TEST_F(EngineTest, ReplacementWithoutFadeReleasesTheOldSceneAndEverythingOnIt) {
     seconds(2);
     EXPECT_FALSE(ran);
     EXPECT_EQ(director().textures().size(), 0u);  // its picture was purged
-    const auto events = trace.of("scene");
+    const auto events = trace.fieldsOf("scene");
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], (nlohmann::json{{"name", "TestScreen"}, {"fade", 0}}));
     EXPECT_EQ(events[1], (nlohmann::json{{"name", "Next"}, {"fade", 0}}));
@@ -48,7 +51,7 @@ TEST_F(EngineTest, FadeKeepsBothScenesTickingThenReleasesTheOldOne) {
     next->addChild(newNode);
     newNode->runAction(moveBy(1, {60, 0}));
     director().replaceScene(next, 1.0f);
-    EXPECT_EQ(trace.of("scene").back(), (nlohmann::json{{"name", "Next"}, {"fade", 1.0}}));
+    EXPECT_EQ(trace.fieldsOf("scene").back(), (nlohmann::json{{"name", "Next"}, {"fade", 1.0}}));
     frames(1);
     EXPECT_EQ(next->enters, 1);  // the new scene enters when the fade starts
     EXPECT_EQ(director().runningScene(), next.get());
@@ -86,7 +89,7 @@ TEST_F(EngineTest, RequestsDuringAFadeAreQueuedNeverLostNeverDoubled) {
     EXPECT_EQ(d->enters, 1);
     EXPECT_EQ(d->exits, 0);
     std::vector<std::string> names;
-    for (const auto& e : trace.of("scene")) names.push_back(e["name"]);
+    for (const auto& e : trace.fieldsOf("scene")) names.push_back(e["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"TestScreen", "B", "C", "D"}));
 }
 
@@ -96,8 +99,8 @@ TEST_F(EngineTest, EndStopsTheLoopAndIsTraced) {
     frames(3);
     EXPECT_TRUE(director().hasEnded());
     EXPECT_EQ(director().frames(), before);
-    ASSERT_EQ(trace.of("engine").size(), 1u);
-    EXPECT_EQ(trace.of("engine")[0]["what"], "end");
+    ASSERT_EQ(trace.fieldsOf("engine").size(), 1u);
+    EXPECT_EQ(trace.fieldsOf("engine")[0]["what"], "end");
 }
 
 TEST_F(EngineTest, OpenUrlOnlyForWebAddresses) {
@@ -105,16 +108,16 @@ TEST_F(EngineTest, OpenUrlOnlyForWebAddresses) {
     EXPECT_TRUE(director().openUrl("http://example.org"));
     EXPECT_FALSE(director().openUrl("file:///etc/passwd"));
     EXPECT_FALSE(director().openUrl("javascript:alert(1)"));
-    const auto urls = trace.of("url");
+    const auto urls = trace.fieldsOf("url");
     ASSERT_EQ(urls.size(), 2u);
     EXPECT_EQ(urls[0]["url"], "https://example.org/privacy");
-    EXPECT_EQ(trace.of("log").size(), 2u);
+    EXPECT_EQ(trace.fieldsOf("log").size(), 2u);
 }
 
 TEST_F(EngineTest, LogWritesATraceEvent) {
     logf("Vec2(%.0f,%.0f)", 12.4, 99.6);
-    ASSERT_EQ(trace.of("log").size(), 1u);
-    EXPECT_EQ(trace.of("log")[0]["text"], "Vec2(12,100)");
+    ASSERT_EQ(trace.fieldsOf("log").size(), 1u);
+    EXPECT_EQ(trace.fieldsOf("log")[0]["text"], "Vec2(12,100)");
 }
 
 TEST(DirectorLifetime, EachStartIsFresh) {
@@ -131,20 +134,14 @@ TEST(DirectorLifetime, EachStartIsFresh) {
     EXPECT_EQ(director().runningScene(), nullptr);
     Director::shutdown();
     EXPECT_FALSE(Director::exists());
+    // Asking for a director before a host started one is a start-order fault, not a new
+    // empty director.
+    EXPECT_THROW(director(), std::logic_error);
+    EXPECT_FALSE(Director::exists());
 }
 
-class Trace final : public TraceSink {
-public:
-    void event(std::string_view ev, const nlohmann::json& fields) override {
-        nlohmann::json j = fields;
-        j["ev"] = ev;
-        lines.push_back(j);
-    }
-    std::vector<nlohmann::json> lines;
-};
-
 TEST(RecordingAudio, WritesEveryEventAndForwards) {
-    Trace t;
+    CapturingTrace t;
     auto audio = recordingAudio(nullAudio(), t);
     const unsigned a = audio->playEffect("tap.mp3");
     const unsigned b = audio->playEffect("fry.mp3", true);
@@ -174,7 +171,13 @@ TEST(RecordingAudio, WritesEveryEventAndForwards) {
         {{"ev", "volume"}, {"channel", "effects"}, {"value", 0.3}},
         {{"ev", "volume"}, {"channel", "music"}, {"value", 0}},
     };
-    EXPECT_EQ(t.lines, expected);
+    std::vector<nlohmann::json> lines;
+    for (const TraceEvent& e : t.events) {
+        nlohmann::json line = e.fields;
+        line["ev"] = e.ev;
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, expected);
 }
 
 TEST(NoHost, FindsNothing) {

@@ -1,5 +1,5 @@
 // Touch and key input: conversions, order, claims and every kind of gating.
-#include "fixture.hpp"
+#include "engine_test.hpp"
 
 using namespace e2d;
 using hdk_test::EngineTest;

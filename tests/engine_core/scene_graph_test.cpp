@@ -1,7 +1,7 @@
 // The scene graph: drawing order, transforms, bounding boxes, removal while walking, dumps.
 #include <e2d/renderer.hpp>
 
-#include "fixture.hpp"
+#include "engine_test.hpp"
 
 using namespace e2d;
 using hdk_test::EngineTest;

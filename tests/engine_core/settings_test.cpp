@@ -12,7 +12,7 @@
 
 #include <e2d/services.hpp>
 
-#include "fixture.hpp"
+#include "engine_test.hpp"
 
 using namespace e2d;
 namespace fs = std::filesystem;
@@ -176,7 +176,7 @@ TEST(MemorySettings, TypedValues) {
 }
 
 TEST(RecordingSettings, TracesWritesAndFlushes) {
-    hdk_test::RecordingTrace t;
+    CapturingTrace t;
     auto s = recordingSettings(memorySettings(), t);
     s->setInt("VedioAd1", 1);
     s->setBool("FistTimego", false);

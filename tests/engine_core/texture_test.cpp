@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fixture.hpp"
+#include "engine_test.hpp"
 
 using namespace e2d;
 namespace fs = std::filesystem;
@@ -32,12 +32,7 @@ protected:
         img.format = format;
         ASSERT_TRUE(png_image_write_to_file(&img, (dir_ / name).c_str(), 0, pixels, 0, nullptr)) << img.message;
     }
-    std::size_t warningsAbout(const std::string& file) const {
-        std::size_t n = 0;
-        for (const auto& e : trace.of("log"))
-            if (e["text"].get<std::string>().find(file) != std::string::npos) ++n;
-        return n;
-    }
+    std::size_t warningsAbout(const std::string& file) const { return std::size_t(trace.logsMentioning(file)); }
     fs::path dir_;
 };
 

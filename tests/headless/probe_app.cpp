@@ -67,6 +67,7 @@ private:
 
 int main(int argc, char** argv) {
     hdk::GameEntry game;
+    game.designSize = {1136, 640};
     game.makeApplication = [] { return std::make_unique<ProbeApp>(); };
     game.videoDone = [] { log("VideoDone"); };
     game.videoFail = [] { director().messageBox("", "Video Ads not available!"); };

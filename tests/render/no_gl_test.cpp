@@ -8,16 +8,12 @@
 #include "e2d/progress.hpp"
 #include "e2d/render_texture.hpp"
 #include "e2d/services.hpp"
+#include "trace.hpp"
 
 namespace {
 
-struct Events : e2d::TraceSink {
-    std::vector<std::string> kinds;
-    void event(std::string_view ev, const nlohmann::json&) override { kinds.emplace_back(ev); }
-};
-
 TEST(NoRenderer, RenderTexturesAndBarsRunSilently) {
-    Events events;
+    CapturingTrace events;
     e2d::Services s;
     s.trace = &events;
     e2d::Director& d = e2d::Director::start(std::move(s));
@@ -29,7 +25,7 @@ TEST(NoRenderer, RenderTexturesAndBarsRunSilently) {
     bar->setPercentage(50);
     scene->addChild(bar);
     d.runWithScene(scene);
-    events.kinds.clear();
+    events.events.clear();
     auto bite = e2d::Sprite::createWithTexture(e2d::Texture::fromPixels(2, 2, std::vector<std::uint8_t>(16, 255), "b"));
     for (int frame = 0; frame < 30; ++frame) {
         rt->begin(frame % 2 ? std::nullopt : std::optional(e2d::Color4F{0, 1, 0, 1}));
@@ -37,7 +33,7 @@ TEST(NoRenderer, RenderTexturesAndBarsRunSilently) {
         rt->end();
         d.mainLoop(1.0 / 60);
     }
-    EXPECT_TRUE(events.kinds.empty()) << events.kinds.size() << " events, first: " << events.kinds.front();
+    EXPECT_TRUE(events.events.empty()) << events.events.size() << " events, first: " << events.events.front().ev;
     EXPECT_EQ(rt->contentSize(), e2d::Size(64, 32));
     EXPECT_EQ(bar->contentSize(), e2d::Size(10, 4));
 

@@ -58,10 +58,14 @@ protected:
                   ("hdk-render-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(assets_);
-        renderer_ = e2d::makeGlRenderer(e2d::Size(float(w), float(h)));
+        renderer_ = e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(kW, kH));
         e2d::Services s;
         s.assetDir = assets_.string();
-        e2d::Director::start(std::move(s)).setRenderer(renderer_.get());
+        e2d::Director& d = e2d::Director::start(std::move(s));
+        d.setRenderer(renderer_.get());
+        auto view = std::make_unique<e2d::View>(e2d::Size(float(w), float(h)));
+        view->setDesignResolution(e2d::Size(kW, kH), e2d::ResolutionPolicy::ExactFit);
+        d.setView(std::move(view));
     }
 
     void TearDown() override {

@@ -434,7 +434,7 @@ TEST_F(SpritePixels, PicturesAreUploadedAgainInANewContext) {
     std::string error;
     gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
     ASSERT_TRUE(gl_) << error;
-    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH));
+    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
     e2d::director().setRenderer(renderer_.get());
     // Upload another picture first, so a stale name would now point at it.
     scene_->addChild(other);

@@ -1,5 +1,6 @@
 // The level selection: choosing a level, the video badges, the first-showing
 // demonstration of the strip, and the ways back to the title screen.
+#include "case_names.hpp"
 #include "game_test.hpp"
 
 #include "app/GameState.hpp"
@@ -70,7 +71,8 @@ TEST_P(ChooseLevelTest, SetsTheLevelAndOpensItsFirstStationASecondLater) {
     EXPECT_EQ(SubLevel, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ChooseLevelTest, ::testing::Values(1, 2, 3));
+INSTANTIATE_TEST_SUITE_P(Levels, ChooseLevelTest, ::testing::Values(1, 2, 3),
+                         [](const auto& info) { return hdk_test::numberedName("level", {info.param}); });
 
 TEST_F(LevelScreenTest, FirstStationsOfTheLevels) {
     EXPECT_STREQ(LevelScreen::firstStation(1), "JScreen1");

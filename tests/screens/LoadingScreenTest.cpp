@@ -2,6 +2,7 @@
 // the registry that finds screens by class name.
 #include <functional>
 
+#include "case_names.hpp"
 #include "game_test.hpp"
 
 #include "app/GameState.hpp"
@@ -54,7 +55,8 @@ TEST_P(LoadingLeadTest, LeadsAfterThreeSecondsWithOrWithoutAnAd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ByFistLoad, LoadingLeadTest,
-                         ::testing::Values(Lead{1, "MainScreen", false}, Lead{0, "LevelScreen", true}));
+                         ::testing::Values(Lead{1, "MainScreen", false}, Lead{0, "LevelScreen", true}),
+                         [](const auto& info) { return std::string("to_") + info.param.next; });
 
 TEST(LoadingRoutes, StationOrderOfEveryLevel) {
     const char* table[3][5] = {
@@ -103,7 +105,11 @@ TEST_P(LoadingRouteTest, RaisesSubLevelAndOpensTheNextStationAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LoadingRouteTest,
                          ::testing::Values(Route{1, 0, "JScreen2"}, Route{1, 3, "JScreen5"}, Route{2, 0, "JScreen3"},
-                                           Route{2, 3, "IScreen5"}, Route{3, 2, "RScreen4"}, Route{3, 3, nullptr}));
+                                           Route{2, 3, "IScreen5"}, Route{3, 2, "RScreen4"}, Route{3, 3, nullptr}),
+                         [](const auto& info) {
+                             return hdk_test::numberedName("level", {info.param.level}) + "_" +
+                                    hdk_test::numberedName("station", {info.param.s});
+                         });
 
 TEST_F(LoadingScreenTest, DecodesTheNextScreensPicturesWhileItRuns) {
     for (int fistLoad : {1, 0}) {

@@ -1,5 +1,6 @@
 // The menu panel every station carries: its folding menu, sound, home, next, the
 // completion celebrations and the back key.
+#include "case_names.hpp"
 #include "game_test.hpp"
 
 #include "app/GameState.hpp"
@@ -217,7 +218,8 @@ TEST_P(PhaseDoneTest, CelebratesAdvancesTheLevelAndOffersHome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, PhaseDoneTest,
-                         ::testing::Values(Phase{1, 2, -1136}, Phase{2, 3, -2272}, Phase{3, 3, -1}));
+                         ::testing::Values(Phase{1, 2, -1136}, Phase{2, 3, -2272}, Phase{3, 3, -1}),
+                         [](const auto& info) { return hdk_test::numberedName("level", {info.param.level}); });
 
 TEST_F(PanelTest, BackKeyAnswersOnlyAfterOneSecondAndOnce) {
     FistLoad = 2;

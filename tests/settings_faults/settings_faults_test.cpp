@@ -19,6 +19,7 @@
 #include <e2d/services.hpp>
 
 #include "core/settings_io.hpp"
+#include "trace.hpp"
 
 namespace {
 
@@ -98,15 +99,6 @@ std::string show(const Values& v) {
                                          : "a mix (" + std::to_string(v.whichLevel) + ", " + std::to_string(v.adScale) + ")";
 }
 
-// Keeps the store's log lines, where a flush reports what went wrong.
-class LogLines final : public e2d::TraceSink {
-public:
-    void event(std::string_view ev, const nlohmann::json& fields) override {
-        if (ev == "log") lines.push_back(fields.value("text", ""));
-    }
-    std::vector<std::string> lines;
-};
-
 class SettingsFaults : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -152,7 +144,7 @@ protected:
         return v;
     }
     bool failureReported() const {
-        for (const auto& l : log_.lines)
+        for (const std::string& l : log_.logs())
             if (l.rfind("settings:", 0) == 0) return true;
         return false;
     }
@@ -172,7 +164,7 @@ protected:
 
     fs::path dir_;
     std::string file_;
-    LogLines log_;
+    CapturingTrace log_;  // where a flush reports what went wrong
 };
 
 // The child loads the old values, sets the new ones and flushes; the fault kills it.
@@ -224,7 +216,7 @@ TEST_F(SettingsFaults, EveryFailingWriteFsyncOrRenameIsReportedAndRetried) {
         ASSERT_GT(calls, 0) << "a flush makes no " << opName(op);
         for (int nth = 1; nth <= calls; ++nth) {
             SCOPED_TRACE(std::string(opName(op)) + " number " + std::to_string(nth) + " fails");
-            log_.lines.clear();
+            log_.events.clear();
             auto s = e2d::openSettingsFile(file_);
             store(*s, kNew);
             g_seen.clear();
@@ -237,9 +229,9 @@ TEST_F(SettingsFaults, EveryFailingWriteFsyncOrRenameIsReportedAndRetried) {
             EXPECT_TRUE(v == kOld || v == kNew) << show(v);
             // The values stay in memory and the next flush puts them on disk.
             EXPECT_EQ(show(load(*s)), "new");
-            log_.lines.clear();
+            log_.events.clear();
             s->flush();
-            EXPECT_FALSE(failureReported()) << log_.lines.front();
+            EXPECT_FALSE(failureReported()) << log_.logs().front();
             EXPECT_EQ(show(relaunch()), "new");
             s.reset();
             writeOld();

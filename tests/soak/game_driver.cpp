@@ -7,15 +7,15 @@
 #include <e2d/gl_renderer.hpp>
 #include <egl/headless_gl.hpp>
 
-#include "app/Entry.hpp"
 #include "app/GameState.hpp"
+#include "hotdog_game.hpp"
 #include "recording_host.hpp"
 
 namespace hdk {
 
 namespace {
 constexpr double kFrame = 1.0 / 60;
-constexpr e2d::Size kView{1136, 640};
+constexpr e2d::Size kView = kDesignSize;
 }  // namespace
 
 // Keeps only what the driver needs of the trace: which screen runs.
@@ -34,7 +34,7 @@ private:
 
 GameDriver::GameDriver(Options o) : o_(std::move(o)), sink_(std::make_unique<Sink>(*this)) {
     if (o_.gl && (gl_ = egl::HeadlessGl::create(int(kView.width), int(kView.height), glError_)))
-        renderer_ = e2d::makeGlRenderer(kView);
+        renderer_ = e2d::makeGlRenderer(kView, kDesignSize);
 }
 
 GameDriver::~GameDriver() { shutdown(); }
@@ -42,28 +42,21 @@ GameDriver::~GameDriver() { shutdown(); }
 void GameDriver::launch() {
     shutdown();
     resetGameStateForTests();
-    e2d::Services s;
-    s.audio = e2d::nullAudio();
-    s.settings = e2d::openSettingsFile(o_.dataDir + "/settings.json");
+    HostSetup s;
+    s.dataDir = o_.dataDir;
     auto host = std::make_unique<RecordingHost>(*sink_);
     host_ = host.get();
     s.host = std::move(host);
     s.trace = sink_.get();
     s.assetDir = o_.assetDir;
-    s.makeDefaultView = [] {
-        auto v = std::make_unique<e2d::View>(kView);
-        v->setDesignResolution(kView, e2d::ResolutionPolicy::ExactFit);
-        return v;
-    };
-    e2d::Director& d = e2d::Director::start(std::move(s));
-    if (renderer_) d.setRenderer(renderer_.get());
-    app_ = makeHotdogApplication();
-    app_->onLaunch();
+    game_ = std::make_unique<Game>(hotdogGame());
+    game_->start(std::move(s));
+    if (renderer_) e2d::director().setRenderer(renderer_.get());
+    game_->launch();
 }
 
 void GameDriver::shutdown() {
-    app_.reset();
-    if (e2d::Director::exists()) e2d::Director::shutdown();
+    game_.reset();
     host_ = nullptr;
 }
 
@@ -101,8 +94,8 @@ void GameDriver::backKey() {
     e2d::director().events().keyReleased(e2d::KeyCode::Back);
 }
 
-void GameDriver::background() { app_->onBackground(); }
-void GameDriver::foreground() { app_->onForeground(); }
+void GameDriver::background() { game_->app()->onBackground(); }
+void GameDriver::foreground() { game_->app()->onForeground(); }
 
 std::string GameDriver::lastAlertId() const { return host_ ? host_->lastAlertId() : std::string(); }
 

@@ -10,6 +10,8 @@
 #include <e2d/e2d.hpp>
 #include <e2d/gl_renderer.hpp>
 
+#include "bootstrap.hpp"
+
 namespace hdk {
 
 class RecordingHost;
@@ -31,7 +33,7 @@ public:
     // data folder, then the app's start sequence. Ends any earlier run first.
     void launch();
     void shutdown();
-    bool running() const { return app_ != nullptr; }
+    bool running() const { return game_ != nullptr; }
     // One frame; returns the CPU time it took on this thread, in seconds (a busy machine
     // stretches its wall time, not this).
     double frame();
@@ -63,7 +65,7 @@ private:
     std::unique_ptr<e2d::GlRenderer> renderer_;
     std::string glError_;
     RecordingHost* host_ = nullptr;
-    std::unique_ptr<e2d::Application> app_;
+    std::unique_ptr<Game> game_;
     std::string scene_;
     int sceneChanges_ = 0;
 };

@@ -3,9 +3,10 @@
 #include <array>
 #include <optional>
 
-#include "station_test.hpp"
 #include "app/GameState.hpp"
+#include "case_names.hpp"
 #include "screens/SettingPenal.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -247,7 +248,8 @@ TEST_P(DroppedShort, GoesBackToItsPlaceInHalfASecondAndTheStepStays) {
 
 INSTANTIATE_TEST_SUITE_P(IScreen1, DroppedShort,
                          ::testing::Values(ShortDrop{1, "oil_bottle1.png", kBottleAt},
-                                           ShortDrop{2, "USedBowl.png", kShelfAt}, ShortDrop{6, "salt.png", kShelfAt}));
+                                           ShortDrop{2, "USedBowl.png", kShelfAt}, ShortDrop{6, "salt.png", kShelfAt}),
+                         [](const auto& info) { return hdk_test::numberedName("step", {info.param.step}); });
 
 // ---- stirring -------------------------------------------------------------------------------
 

@@ -2,9 +2,10 @@
 // and onto the left plate.
 #include <array>
 
-#include "station_test.hpp"
 #include "app/GameState.hpp"
+#include "case_names.hpp"
 #include "screens/SettingPenal.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 
@@ -113,7 +114,8 @@ TEST_P(EitherBunFirst, StepsRunOneThreeTwoTwiceAndTheCutBunsFillTheSlotsInTurn) 
                                                  "Good Job"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(IScreen3, EitherBunFirst, ::testing::Values(0u, 1u));
+INSTANTIATE_TEST_SUITE_P(IScreen3, EitherBunFirst, ::testing::Values(0u, 1u),
+                         [](const auto& info) { return hdk_test::numberedName("bun", {info.param}) + "_first"; });
 
 TEST_F(IScreen3Test, AQuickDeliveryGrowsTheBunFromNothingAndTheKnifeWaitsAwayHidden) {
     wait(1.5);
@@ -184,7 +186,11 @@ TEST_P(KnifePull, CutsOnlyMoreThanFivePointsLeftOfTheKnife) {
 
 INSTANTIATE_TEST_SUITE_P(IScreen3, KnifePull,
                          ::testing::Values(Pull{-100, 0.5f, true}, Pull{0, -5, false}, Pull{0, -5.5f, true},
-                                           Pull{100, -104, false}, Pull{100, -106, true}, Pull{-10, 20, false}));
+                                           Pull{100, -104, false}, Pull{100, -106, true}, Pull{-10, 20, false}),
+                         [](const auto& info) {
+                             return hdk_test::numberedName("begin", {info.param.beginDx}) + "_" +
+                                    hdk_test::numberedName("move", {info.param.moveDx});
+                         });
 
 TEST_F(IScreen3Test, AKnifeLetGoShortOfTheCutStaysAndCanBePulledAgain) {
     wait(1.5);

@@ -2,6 +2,7 @@
 #include <array>
 #include <functional>
 
+#include "case_names.hpp"
 #include "station_test.hpp"
 
 using namespace e2d;
@@ -110,7 +111,8 @@ TEST_P(JScreen1Stirring, BatterChangesAtItsCounts) {
 
 INSTANTIATE_TEST_SUITE_P(Strokes, JScreen1Stirring,
                          ::testing::Values(std::vector<int>{250}, std::vector<int>{9, 1, 79, 1, 89, 1, 69, 1},
-                                           std::vector<int>{3, 120, 127}));
+                                           std::vector<int>{3, 120, 127}),
+                         [](const auto& info) { return hdk_test::numberedName("strokes", info.param); });
 
 TEST_F(JScreen1Test, LettingGoOfTheSpoonStopsItsLoopAndHidesTheHand) {
     pourAll();

@@ -1,6 +1,7 @@
 // Cooking the sausage: three raw sausages in any order fill the left plate in its order.
 #include <array>
 
+#include "case_names.hpp"
 #include "station_test.hpp"
 
 using namespace e2d;
@@ -69,7 +70,8 @@ TEST_P(JScreen3Orders, CookedSausagesFillThePlateInItsOrder) {
 
 INSTANTIATE_TEST_SUITE_P(RawOrders, JScreen3Orders,
                          ::testing::Values(std::array<std::size_t, 3>{0, 1, 2}, std::array<std::size_t, 3>{2, 0, 1},
-                                           std::array<std::size_t, 3>{1, 2, 0}));
+                                           std::array<std::size_t, 3>{1, 2, 0}),
+                         [](const auto& info) { return hdk_test::numberedName("order", info.param); });
 
 TEST_F(JScreen3Test, ATouchSkipsTakenSausagesAndALetGoReturnsToItsOwnPlace) {
     cook(kRawTouch[0]);

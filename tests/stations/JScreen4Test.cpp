@@ -1,6 +1,7 @@
 // Rolling the sausage: tortilla, sausage, three taps, serve; three hot dogs.
 #include <array>
 
+#include "case_names.hpp"
 #include "station_test.hpp"
 
 using namespace e2d;
@@ -103,6 +104,7 @@ TEST_P(JScreen4Orders, HotDogsFillTheServingPlateInItsOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SausageOrders, JScreen4Orders,
-                         ::testing::Values(std::array<std::size_t, 3>{0, 1, 2}, std::array<std::size_t, 3>{2, 1, 0}));
+                         ::testing::Values(std::array<std::size_t, 3>{0, 1, 2}, std::array<std::size_t, 3>{2, 1, 0}),
+                         [](const auto& info) { return hdk_test::numberedName("order", info.param); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "case_names.hpp"
 #include "station_test.hpp"
 
 using namespace e2d;
@@ -214,7 +215,8 @@ TEST_P(DeliveryOrder, FillsTheLeftPlateInOrderAndTheThirdFinishesOnce) {
 
 INSTANTIATE_TEST_SUITE_P(RScreen1, DeliveryOrder,
                          ::testing::Values(std::array<std::size_t, 3>{0, 1, 2}, std::array<std::size_t, 3>{2, 0, 1},
-                                           std::array<std::size_t, 3>{1, 2, 0}));
+                                           std::array<std::size_t, 3>{1, 2, 0}),
+                         [](const auto& info) { return hdk_test::numberedName("order", info.param); });
 
 TEST_F(RScreen1Test, AfterTheThirdDeliveryTheHiddenBunCanBeHeldButNeverLands) {
     startPlaying();

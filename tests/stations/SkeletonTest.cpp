@@ -2,6 +2,7 @@
 // batter station (JScreen1): touch gating, hint labels, other fingers, the log line.
 #include <array>
 
+#include "case_names.hpp"
 #include "station_test.hpp"
 
 using namespace e2d;
@@ -70,12 +71,12 @@ TEST_P(SkeletonHints, OnlyTheLatestTextStays) {
     EXPECT_NEAR(station().hintLabel()->position().x, 889, 0.01);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gaps, SkeletonHints,
-    ::testing::Values(HintCase{0, {"Sausage Put On Stove", "Good Job"}},
-                      HintCase{0.5, {"Sausage Put On Stove", "Good Job"}},
-                      HintCase{1.05, {"Sausage Put On Stove", "Good Job"}},
-                      HintCase{1.5, {"Sausage Put On Stove", "Sausage Put On Plat", "Good Job"}}));
+INSTANTIATE_TEST_SUITE_P(Gaps, SkeletonHints,
+                         ::testing::Values(HintCase{0, {"Sausage Put On Stove", "Good Job"}},
+                                           HintCase{0.5, {"Sausage Put On Stove", "Good Job"}},
+                                           HintCase{1.05, {"Sausage Put On Stove", "Good Job"}},
+                                           HintCase{1.5, {"Sausage Put On Stove", "Sausage Put On Plat", "Good Job"}}),
+                         [](const auto& info) { return hdk_test::numberedName("gap", {info.param.gap}); });
 
 TEST_F(SkeletonTest, ASecondFingerDuringADragChangesNothing) {
     wait(1.5);
@@ -128,7 +129,8 @@ TEST_P(SkeletonLog, EveryTouchEndLogsItsPoint) {
 INSTANTIATE_TEST_SUITE_P(Points, SkeletonLog,
                          ::testing::Values(LogCase{{123.4f, 456.6f}, "Vec2(123,457)"},  // on nothing
                                            LogCase{{0.2f, 639.7f}, "Vec2(0,640)"},
-                                           LogCase{{967, 370}, "Vec2(967,370)"},       // on a sausage
-                                           LogCase{{74, 576}, "Vec2(74,576)"}));      // on the menu button
+                                           LogCase{{967, 370}, "Vec2(967,370)"},  // on a sausage
+                                           LogCase{{74, 576}, "Vec2(74,576)"}),   // on the menu button
+                         [](const auto& info) { return hdk_test::caseName(info.param.line); });
 
 }  // namespace

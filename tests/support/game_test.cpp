@@ -10,7 +10,7 @@
 using namespace e2d;
 
 namespace {
-constexpr int kW = 1136, kH = 640;
+constexpr int kW = int(kDesignSize.width), kH = int(kDesignSize.height);
 
 Vec2 toView(Vec2 p) { return director().view()->toView(p); }
 }  // namespace
@@ -29,7 +29,7 @@ void GameTest::SetUp() {
     if (setup_.gl) {
         std::string error;
         gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
-        if (gl_) renderer_ = makeGlRenderer(Size(kW, kH));
+        if (gl_) renderer_ = makeGlRenderer(Size(kW, kH), kDesignSize);
         else std::cerr << "no headless GL (" << error << "): pixel checks are skipped\n";
     }
     startDirector();
@@ -53,7 +53,7 @@ void GameTest::startDirector(std::unique_ptr<HostCalls> host) {
     Director& d = Director::start(std::move(s));
     if (setup_.viewReady) {
         auto view = std::make_unique<View>(Size(kW, kH));
-        view->setDesignResolution({kW, kH}, ResolutionPolicy::ExactFit);
+        view->setDesignResolution(kDesignSize, ResolutionPolicy::ExactFit);
         d.setView(std::move(view));
         d.setAnimationInterval(kFrame);
     }

@@ -35,3 +35,22 @@ const TraceEvent* CapturingTrace::find(std::string_view ev, std::string_view fie
     ADD_FAILURE() << "no " << ev << " event with " << field << " = " << value.dump();
     return nullptr;
 }
+
+std::vector<std::string> CapturingTrace::logs() const {
+    std::vector<std::string> out;
+    for (const TraceEvent& e : of("log")) out.push_back(e.fields.value("text", ""));
+    return out;
+}
+
+int CapturingTrace::logsMentioning(std::string_view needle) const {
+    int n = 0;
+    for (const std::string& text : logs())
+        if (text.find(needle) != std::string::npos) ++n;
+    return n;
+}
+
+std::vector<json> CapturingTrace::fieldsOf(std::string_view ev) const {
+    std::vector<json> out;
+    for (const TraceEvent& e : of(ev)) out.push_back(e.fields);
+    return out;
+}

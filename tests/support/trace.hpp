@@ -1,5 +1,5 @@
-// A trace sink that keeps every event of the test, stamped with the director's time, and
-// answers the questions tests ask of it.
+// The one trace sink of every test, engine- and game-level: keeps every event of the test,
+// stamped with the director's time, and answers the questions tests ask of it.
 #pragma once
 
 #include <initializer_list>
@@ -23,6 +23,12 @@ public:
 
     // Events of these kinds, in order.
     std::vector<TraceEvent> only(std::initializer_list<std::string_view> kinds) const;
+    std::vector<TraceEvent> of(std::string_view ev) const { return only({ev}); }
+    // Only the fields of the events of one kind.
+    std::vector<nlohmann::json> fieldsOf(std::string_view ev) const;
+    // The texts of the `log` events, and how many of them contain `needle`.
+    std::vector<std::string> logs() const;
+    int logsMentioning(std::string_view needle) const;
     // Events of one kind whose fields include all of `match`, written at `since` or later.
     std::vector<TraceEvent> matching(std::string_view ev, const nlohmann::json& match = nlohmann::json::object(),
                                      double since = 0) const;

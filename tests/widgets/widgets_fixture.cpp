@@ -15,20 +15,6 @@ std::ostream& operator<<(std::ostream& o, const Rgba& c) {
     return o << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
 }
 
-std::vector<Recorder::Event> Recorder::of(const std::string& ev) const {
-    std::vector<Event> out;
-    for (const auto& e : events)
-        if (e.ev == ev) out.push_back(e);
-    return out;
-}
-
-int Recorder::logsMentioning(const std::string& needle) const {
-    int n = 0;
-    for (const auto& e : of("log"))
-        if (e.fields.value("text", std::string()).find(needle) != std::string::npos) ++n;
-    return n;
-}
-
 namespace {
 fs::path freshDir(const std::string& what) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -86,7 +72,7 @@ void WidgetTest::useGl() {
     std::string error;
     gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
     if (!gl_) GTEST_SKIP() << "no headless GL (" << error << "); pixel tests need EGL on Mesa";
-    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH));
+    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
     e2d::director().setRenderer(renderer_.get());
 }
 

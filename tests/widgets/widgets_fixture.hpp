@@ -17,6 +17,7 @@
 #include "e2d/e2d.hpp"
 #include "e2d/gl_renderer.hpp"
 #include "egl/headless_gl.hpp"
+#include "trace.hpp"
 
 namespace widgets_test {
 
@@ -25,19 +26,6 @@ struct Rgba {
     bool operator==(const Rgba&) const = default;
 };
 std::ostream& operator<<(std::ostream& o, const Rgba& c);
-
-class Recorder : public e2d::TraceSink {
-public:
-    struct Event {
-        std::string ev;
-        nlohmann::json fields;
-    };
-    void event(std::string_view ev, const nlohmann::json& fields) override { events.push_back({std::string(ev), fields}); }
-    std::vector<Event> of(const std::string& ev) const;
-    // `log` lines that contain `needle`.
-    int logsMentioning(const std::string& needle) const;
-    std::vector<Event> events;
-};
 
 class WidgetTest : public ::testing::Test {
 public:
@@ -70,7 +58,7 @@ public:
     std::string picture(const std::string& name, int w, int h, Rgba colour);
 
     std::filesystem::path assets_;
-    Recorder trace_;
+    CapturingTrace trace_;
     e2d::Ptr<e2d::Scene> scene_;
     std::unique_ptr<hdk::egl::HeadlessGl> gl_;
     std::unique_ptr<e2d::GlRenderer> renderer_;

@@ -32,10 +32,10 @@ public:
 enum class ResolutionPolicy { ExactFit };
 
 // The drawing surface as the director sees it: a frame size in pixels and a design
-// resolution in points mapped onto it.
+// resolution in points mapped onto it (one point per pixel until the game sets one).
 class View {
 public:
-    explicit View(Size framePixels) : frame_(framePixels) {}
+    explicit View(Size framePixels) : frame_(framePixels), design_(framePixels) {}
     Size frameSize() const { return frame_; }
     void setFrameSize(Size s) { frame_ = s; }
     void setDesignResolution(Size design, ResolutionPolicy policy);
@@ -46,7 +46,7 @@ public:
 
 private:
     Size frame_;
-    Size design_{1136, 640};
+    Size design_;
 };
 
 // Everything the platform hands the director when it starts the engine.
@@ -57,13 +57,15 @@ struct Services {
     std::unique_ptr<Platform> platform;       // null -> does nothing
     TraceSink* trace = nullptr;               // not owned; may be null
     std::string assetDir;                     // where pictures, fonts, particles and sounds are
-    // Makes the default view when the game asks for one (start sequence step 1).
+    // Makes the default view when the game asks for one (start sequence step 1); the
+    // game then sets its design resolution on it.
     std::function<std::unique_ptr<View>()> makeDefaultView;
 };
 
 class Director {
 public:
     // The current director. Hosts create it with start(); tests use a fresh one per case.
+    // Throws std::logic_error when there is none.
     static Director& get();
     static bool exists();
     // Replaces any current director (releasing its scenes) with a new one.
@@ -75,8 +77,9 @@ public:
     // ---- view --------------------------------------------------------------------------
     View* view() const { return view_.get(); }
     void setView(std::unique_ptr<View> v) { view_ = std::move(v); }
+    // Null when the host gave no way to make one.
     std::unique_ptr<View> makeDefaultView();
-    Size winSize() const;  // the design resolution (1136 x 640)
+    Size winSize() const;                    // the view's design resolution; zero before there is a view
     Vec2 convertToGL(Vec2 viewPixel) const;  // view pixel -> design point
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double animationInterval() const { return interval_; }

@@ -24,6 +24,6 @@ public:
 
 // Needs a current GLES2 context. `design` is the space the scene is laid out in; it is
 // mapped onto the whole framebuffer (exact fit).
-std::unique_ptr<GlRenderer> makeGlRenderer(Size framebufferPixels, Size design = Size(1136, 640));
+std::unique_ptr<GlRenderer> makeGlRenderer(Size framebufferPixels, Size design);
 
 }  // namespace e2d

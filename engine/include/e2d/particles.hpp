@@ -1,4 +1,4 @@
-// Particle systems loaded from particle-designer ".plist" descriptions.
+// Particle systems loaded from particle-designer ".plist" descriptions (keys read: doc/particles.md).
 #pragma once
 
 #include <string>

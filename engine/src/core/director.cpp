@@ -2,6 +2,7 @@
 #include "e2d/director.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,8 @@ Vec2 View::toView(Vec2 p) const {
 // ---- lifetime ----------------------------------------------------------------------------
 
 Director& Director::get() {
-    if (!current) start(Services{});
+    // Running on an empty director would hide a start-order fault of the host.
+    if (!current) throw std::logic_error("e2d: no director yet (the host starts one with Director::start)");
     return *current;
 }
 
@@ -84,11 +86,10 @@ Director::~Director() {
 // ---- view --------------------------------------------------------------------------------
 
 std::unique_ptr<View> Director::makeDefaultView() {
-    if (services_.makeDefaultView) return services_.makeDefaultView();
-    return std::make_unique<View>(Size(1136, 640));
+    return services_.makeDefaultView ? services_.makeDefaultView() : nullptr;
 }
 
-Size Director::winSize() const { return view_ ? view_->designResolution() : Size(1136, 640); }
+Size Director::winSize() const { return view_ ? view_->designResolution() : Size(); }
 
 Vec2 Director::convertToGL(Vec2 viewPixel) const {
     if (view_) return view_->toDesign(viewPixel);

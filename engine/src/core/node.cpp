@@ -366,7 +366,7 @@ void Node::dump(nlohmann::json& out) const {
 // ---- Layer and Scene ---------------------------------------------------------------------
 
 namespace {
-Size designSize() { return Director::exists() ? Director::get().winSize() : Size(1136, 640); }
+Size designSize() { return Director::exists() ? Director::get().winSize() : Size(); }
 }  // namespace
 
 Ptr<Layer> Layer::create() { return Ptr<Layer>(new Layer); }

@@ -4,12 +4,14 @@
 
 #include "app/AppConfig.hpp"
 #include "app/Entry.hpp"
+#include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
 
 namespace hdk {
 
-GameEntry hotdogGame(std::string defaultAssetDir) {
+GameEntry hotdogGame() {
     GameEntry game;
+    game.designSize = kDesignSize;
     game.makeApplication = [] { return makeHotdogApplication(); };
     game.videoDone = VideoDone;
     game.videoFail = VideoFail;
@@ -19,7 +21,8 @@ GameEntry hotdogGame(std::string defaultAssetDir) {
     game.alertDidDismiss = alertDidDismiss;
     game.appSettingNames.assign(std::begin(kAppSettingNames), std::end(kAppSettingNames));
     game.setAppSetting = [](const std::string& name, const std::string& value) { return setAppSetting(name, value); };
-    game.defaultAssetDir = std::move(defaultAssetDir);
+    game.appSetting = [](const std::string& name) { return appSetting(name); };
+    game.chooseLevel = [](int level) { WhichLevel = level; };
     return game;
 }
 

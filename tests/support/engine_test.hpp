@@ -1,4 +1,5 @@
-// A fresh director per test, a trace that keeps every event, and frame helpers.
+// Engine-level tests: a fresh director per test with a named scene running, the capturing
+// trace, frames on simulated time and touches at design points.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,24 +13,9 @@
 #include <e2d/e2d.hpp>
 #include <e2d/scheduler.hpp>
 
+#include "trace.hpp"
+
 namespace hdk_test {
-
-struct Event {
-    std::string ev;
-    nlohmann::json fields;
-};
-
-class RecordingTrace final : public e2d::TraceSink {
-public:
-    void event(std::string_view ev, const nlohmann::json& fields) override { events.push_back({std::string(ev), fields}); }
-    std::vector<nlohmann::json> of(const std::string& ev) const {
-        std::vector<nlohmann::json> out;
-        for (const auto& e : events)
-            if (e.ev == ev) out.push_back(e.fields);
-        return out;
-    }
-    std::vector<Event> events;
-};
 
 // A scene whose class name is given and which counts its enter/exit calls.
 class NamedScene : public e2d::Scene {
@@ -60,7 +46,7 @@ protected:
         s.trace = &trace;
         s.assetDir = assetDir;
         e2d::Director::start(std::move(s));
-        e2d::director().setView(e2d::director().makeDefaultView());
+        e2d::director().setView(std::make_unique<e2d::View>(e2d::Size(1136, 640)));
         scene = NamedScene::create("TestScreen");
         e2d::director().runWithScene(scene);
     }
@@ -78,7 +64,7 @@ protected:
         up(p);
     }
 
-    RecordingTrace trace;
+    CapturingTrace trace;
     e2d::Ptr<NamedScene> scene;
 };
 

@@ -1,0 +1,81 @@
+#include "bootstrap.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include <e2d/base.hpp>
+
+namespace hdk {
+namespace {
+
+std::unique_ptr<e2d::SettingsStore> openSettings(const std::string& dataDir) {
+    if (dataDir.empty()) return e2d::memorySettings();
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) e2d::logf("settings: cannot create the data folder %s: %s", dataDir.c_str(), ec.message().c_str());
+    return e2d::openSettingsFile(dataDir + "/settings.json");
+}
+
+}  // namespace
+
+Game::Game(GameEntry entry) : entry_(std::move(entry)) {
+    if (entry_.makeApplication) app_ = entry_.makeApplication();
+}
+
+Game::~Game() {
+    app_.reset();
+    if (started_) e2d::Director::shutdown();
+}
+
+void Game::start(HostSetup setup) {
+    if (!app_) return;
+    e2d::Services s;
+    s.trace = setup.trace;
+    s.assetDir = std::move(setup.assetDir);
+    s.audio = setup.audio ? std::move(setup.audio) : e2d::nullAudio();
+    s.settings = openSettings(setup.dataDir);
+    if (setup.wrapSettings) s.settings = setup.wrapSettings(std::move(s.settings));
+    if (setup.trace) {
+        s.audio = e2d::recordingAudio(std::move(s.audio), *setup.trace);
+        s.settings = e2d::recordingSettings(std::move(s.settings), *setup.trace);
+    }
+    s.host = std::move(setup.host);
+    s.platform = std::move(setup.platform);
+    s.makeDefaultView = [pixels = std::move(setup.viewPixels), design = entry_.designSize] {
+        return std::make_unique<e2d::View>(pixels ? pixels() : design);
+    };
+    e2d::Director::start(std::move(s));
+    started_ = true;
+}
+
+bool Game::launch() {
+    if (!started_ || !app_->onLaunch()) return false;
+    e2d::Director& d = e2d::director();
+    if (!d.view()) d.setView(d.makeDefaultView());
+    return true;
+}
+
+bool takeAppSetting(const GameEntry& game, int argc, char** argv, int& i) {
+    const std::string a = argv[i];
+    if (a.rfind("--", 0) != 0) return false;
+    const std::string name = a.substr(2);
+    if (std::find(game.appSettingNames.begin(), game.appSettingNames.end(), name) == game.appSettingNames.end())
+        return false;
+    if (i + 1 >= argc) throw std::invalid_argument(a + " needs a value");
+    const std::string value = argv[++i];
+    if (!game.setAppSetting || !game.setAppSetting(name, value))
+        throw std::invalid_argument(a + ": \"" + value + "\" was refused");
+    return true;
+}
+
+std::string defaultDataDir() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/hotdog-kitchen";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/hotdog-kitchen";
+}
+
+}  // namespace hdk
