@@ -145,5 +145,6 @@ mergeInto(LibraryManager.library, {
   hdk_page_open: function (url) { window.open(UTF8ToString(url), '_blank', 'noopener'); },
   hdk_page_first_frame: function () { Module.page.firstFrame(); },
   hdk_page_autoplay: function () { return Module.page.autoplay ? 1 : 0; },
+  hdk_page_ended: function () { Module.page.ended(); },
   hdk_page_traced: function () { return Module.page.traced ? 1 : 0; },
 });

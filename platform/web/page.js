@@ -12,14 +12,13 @@
   const query = new URLSearchParams(location.search);
   const canvas = document.getElementById('canvas');
   const overlay = document.getElementById('overlay');
-  const started = performance.now();
   const errors = [];
   let resolveReady, resolveFirstFrame;
 
   // What tests and embedders use.
   const hotdog = {
     ready: new Promise((r) => { resolveReady = r; }),
-    firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the page started
+    firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the navigation began
     errors,
     // Plays a scenario script on simulated time as `hotdog --headless` does. Returns
     // {status, trace (JSON Lines), shots: {name: base64 PNG}, errors: [lines on stderr]}.
@@ -105,6 +104,7 @@
     show();
     if (item.kind === 'video') (query.has('video-fails') ? Module._hdk_video_fail : Module._hdk_video_done)();
     if (item.kind === 'dialog' && item.id) Module.ccall('hdk_alert_dismissed', null, ['string', 'number'], [item.id, index]);
+    if (item.then) item.then();
   }
   function add(item) {
     queue.push(item);
@@ -131,9 +131,14 @@
       return id;
     },
     showMessage(title, text) { add({ kind: 'dialog', title, text, buttons: [['OK', -3]] }); },
+    // The game ended itself, as an app closes: the page offers to start it again.
+    ended() {
+      add({ kind: 'dialog', title: 'Hot Dog Kitchen', text: 'The kitchen is closed.', buttons: [['Play again', 0]],
+            then: () => Module._hdk_play() });
+    },
     firstFrame() {
       loading.hidden = true;
-      resolveFirstFrame(performance.now() - started);
+      resolveFirstFrame(performance.now());
     },
   };
 

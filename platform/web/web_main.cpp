@@ -8,8 +8,12 @@
 #include <algorithm>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <e2d/e2d.hpp>
 #include <e2d/gl_renderer.hpp>
@@ -26,6 +30,7 @@ extern "C" {
 void hdk_page_first_frame();  // tells the page (time to the first frame)
 int hdk_page_autoplay();      // false when the page only plays scenarios
 int hdk_page_traced();        // true when the page's game writes a trace
+void hdk_page_ended();        // the game ended itself (its exit dialog answered "YES")
 }
 
 namespace hdk::web {
@@ -47,6 +52,23 @@ const GameEntry& game() {
 // The canvas's drawing buffer is the design size, one pixel per point; page.css scales it.
 e2d::Size canvasPixels() { return game().designSize; }
 
+// The page's host calls, written into a played game's trace as the runner writes them.
+class TracedHost final : public e2d::HostCalls {
+public:
+    TracedHost(std::unique_ptr<e2d::HostCalls> inner, e2d::TraceSink& trace)
+        : inner_(std::move(inner)), trace_(trace) {}
+    std::optional<std::string> callStatic(const std::string& classPath, const std::string& method,
+                                          const std::string& descriptor,
+                                          const std::vector<std::string>& args) override {
+        trace_.event("host", {{"method", method}, {"args", args}});
+        return inner_->callStatic(classPath, method, descriptor, args);
+    }
+
+private:
+    std::unique_ptr<e2d::HostCalls> inner_;
+    e2d::TraceSink& trace_;
+};
+
 // The game played by a person: real time, the page's services. With `traced` (the page's
 // ?trace) its scenes, sounds and settings are written as a trace too, for tests.
 class Session {
@@ -65,6 +87,7 @@ public:
         if (traced) {
             trace_ = std::make_unique<JsonLinesTrace>(traceText_, [this] { return clock_; });
             s.trace = trace_.get();
+            s.host = std::make_unique<TracedHost>(std::move(s.host), *trace_);
         }
         game_.start(std::move(s));
         if (e2d::Director::exists()) e2d::director().setRenderer(renderer_.get());
@@ -78,7 +101,11 @@ public:
 
     void frame() {
         e2d::Director& d = e2d::director();
-        if (d.hasEnded()) return;
+        if (d.hasEnded()) {
+            if (!endTold_) hdk_page_ended();
+            endTold_ = true;
+            return;
+        }
         const double now = emscripten_get_now();
         const double dt = std::clamp((now - last_) / 1000.0, 0.0, kMaxFrame);
         last_ = now;
@@ -118,7 +145,7 @@ private:
     std::unique_ptr<JsonLinesTrace> trace_;  // outlives the director, which writes to it
     std::unique_ptr<e2d::GlRenderer> renderer_;
     double last_ = 0, clock_ = 0;
-    bool firstFrame_ = false, inBackground_ = false;
+    bool firstFrame_ = false, inBackground_ = false, endTold_ = false;
     Game game_;  // last: the game and its director end before the renderer and the trace
 };
 

@@ -4,6 +4,9 @@
 //                                     event, and its shots alike
 //   node page_test.js touch           real touch events on the canvas play the title, the
 //                                     level selection and a station's first step
+//   node page_test.js lifecycle       Escape and the back navigation as the back key, the
+//                                     page's dialog answering the game, hiding and showing
+//                                     the page as background and foreground
 //   node page_test.js settings        a reload finds the settings the first load wrote
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
@@ -146,7 +149,7 @@ async function touch(cdp, type, points) {
 async function touchCase() {
   await withPage('?trace', async (page) => {
     const first = await page.evaluate(() => window.hotdog.firstFrame);
-    console.log(`first frame ${first.toFixed(0)} ms after the page started`);
+    console.log(`first frame ${first.toFixed(0)} ms after the navigation began`);
     const cdp = await page.context().newCDPSession(page);
     const tap = async (x, y) => {
       await touch(cdp, 'touchStart', [at(x, y)]);
@@ -156,6 +159,9 @@ async function touchCase() {
     await page.screenshot({ path: path.join(out, 'live-title.png') });
     await tap(514, 213);
     const levels = await until(page, 'the level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
+    // The page's simulated interstitial shows over the canvas for two seconds, then goes.
+    await page.waitForSelector('#overlay >> text=Advertisement', { timeout: 5000 });
+    await page.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
     await until(page, 'the level selection to settle', (evs, t) => t > levels.t + 4.5);
     await tap(582, 382);
     const hint = await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
@@ -172,6 +178,41 @@ async function touchCase() {
     await touch(cdp, 'touchEnd', []);
     await until(page, 'the flour to pour (the step advancing)', (evs) => evs.some((e) => e.ev === 'particle' && e.file === 'flour.plist'), 20);
     console.log('the touches played the title, the level selection and the first step');
+  });
+}
+
+// The page's keys, history, visibility and dialog, as the phone's back key, background and
+// foreground, and the host app's alert.
+async function lifecycleCase() {
+  await withPage('?trace', async (page) => {
+    const alerts = (evs) => evs.filter((e) => e.ev === 'host' && e.method === 'showNativeAlert');
+    const exitAlert = ['Alert', 'Are you sure you want exit?', 'NO', 'YES', ''];
+    await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
+    await page.keyboard.press('Escape');
+    const first = await until(page, 'the exit dialog', (evs) => alerts(evs)[0]);
+    if (JSON.stringify(first.args) !== JSON.stringify(exitAlert)) throw new Error(`the alert asked ${JSON.stringify(first.args)}`);
+    await page.click('#overlay button >> text=NO');
+    await page.waitForSelector('#overlay', { state: 'hidden' });
+
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await setHidden(false);
+    const tail = (evs, n) => evs.slice(-n).map((e) => e.ev + (e.what ? ' ' + e.what : '')).join(', ');
+    const lifecycle = tail(await events(page), 6);
+    if (lifecycle !== 'engine pause, music-pause, effects-pause-all, engine resume, music-resume, effects-resume-all')
+      throw new Error(`hidden and shown again: ${lifecycle}`);
+
+    await page.goBack();  // the browser's back navigation
+    await until(page, 'the second exit dialog', (evs) => alerts(evs)[1]);
+    await page.click('#overlay button >> text=YES');
+    await until(page, 'the game to end', (evs) => evs.some((e) => e.ev === 'engine' && e.what === 'end'));
+    await page.click('#overlay button >> text=Play again');
+    await until(page, 'the game to start again', (evs) => evs.length > 0 && !evs.some((e) => e.ev === 'engine' && e.what === 'end') &&
+                                                          evs.some((e) => e.name === 'LoadingScreen'));
+    console.log('Escape and the back navigation asked to leave; NO stayed, YES ended; hiding paused, showing resumed');
   });
 }
 
@@ -194,9 +235,9 @@ async function settingsCase() {
 }
 
 const [what, name, dir] = process.argv.slice(2);
-const cases = { scenario: () => scenario(name, dir), touch: touchCase, settings: settingsCase };
+const cases = { scenario: () => scenario(name, dir), touch: touchCase, lifecycle: lifecycleCase, settings: settingsCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | settings');
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | lifecycle | settings');
   process.exit(2);
 }
 cases[what]().catch((e) => {
