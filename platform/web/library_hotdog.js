@@ -21,6 +21,7 @@ mergeInto(LibraryManager.library, {
         HdkAudio.channels.forEach(function (c) { if (!c.paused && c.ctx.state === 'suspended') c.ctx.resume(); });
       };
       ['pointerdown', 'keydown', 'touchend'].forEach(function (e) { window.addEventListener(e, wake, true); });
+      Module.page.audio = HdkAudio;  // for hotdog.audio()
       return true;
     },
     buffer: function (path) {

@@ -188,7 +188,16 @@ async function lifecycleCase() {
     const alerts = (evs) => evs.filter((e) => e.ev === 'host' && e.method === 'showNativeAlert');
     const exitAlert = ['Alert', 'Are you sure you want exit?', 'NO', 'YES', ''];
     await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
-    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');  // also the touch that lets the page sound
+    const sound = async (what, test) => {
+      const end = Date.now() + 10000;
+      let a;
+      while (!test(a = await page.evaluate(() => window.hotdog.audio()))) {
+        if (Date.now() > end) throw new Error(`the sound is not ${what}: ${JSON.stringify(a)}`);
+        await page.waitForTimeout(50);
+      }
+    };
+    await sound('playing the title music', (a) => a && a.musicPlaying && a.music === 'running' && a.effects === 'running');
     const first = await until(page, 'the exit dialog', (evs) => alerts(evs)[0]);
     if (JSON.stringify(first.args) !== JSON.stringify(exitAlert)) throw new Error(`the alert asked ${JSON.stringify(first.args)}`);
     await page.click('#overlay button >> text=NO');
@@ -199,7 +208,9 @@ async function lifecycleCase() {
       document.dispatchEvent(new Event('visibilitychange'));
     }, hidden);
     await setHidden(true);
+    await sound('paused in the background', (a) => a.music === 'suspended' && a.effects === 'suspended');
     await setHidden(false);
+    await sound('resumed in the foreground', (a) => a.music === 'running' && a.effects === 'running');
     const tail = (evs, n) => evs.slice(-n).map((e) => e.ev + (e.what ? ' ' + e.what : '')).join(', ');
     const lifecycle = tail(await events(page), 6);
     if (lifecycle !== 'engine pause, music-pause, effects-pause-all, engine resume, music-resume, effects-resume-all')
