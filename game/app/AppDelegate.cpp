@@ -1,7 +1,5 @@
 #include "app/AppDelegate.hpp"
 
-#include <cstdio>
-
 #include "app/Entry.hpp"
 #include "app/GameState.hpp"
 #include "screens/SceneRegistry.hpp"
@@ -18,9 +16,8 @@ bool AppDelegate::onLaunch() {
     Director& d = director();
     // A phone host has made the view already; a desktop or test host may not have.
     if (!d.view()) d.setView(d.makeDefaultView());
-    d.setDisplayStats(false);
     d.setAnimationInterval(1.0 / 60);
-    if (View* view = d.view()) view->setDesignResolution(kDesignSize, ResolutionPolicy::ExactFit);
+    if (View* view = d.view()) view->setDesignResolution(kDesignSize);
 
     // The host shares these keys. Each of the first two is flushed on its own, as the
     // host may read them while the game is still starting.
@@ -33,11 +30,7 @@ bool AppDelegate::onLaunch() {
     // both start over with every level's video badge hidden.
     if (!settings.getBool("Fisttime")) {
         settings.setInt("PosterNo", 0);
-        for (int level = 1; level <= 3; ++level) {
-            char key[32];
-            std::snprintf(key, sizeof key, "VedioAd%d", level);
-            settings.setInt(key, 1);
-        }
+        for (int level = 1; level <= 3; ++level) settings.setInt(videoAdKey(level), 1);
     }
     settings.setBool("Fisttime", true);
     settings.setBool("FistTimego", false);

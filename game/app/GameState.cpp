@@ -11,6 +11,8 @@ SettingPenal* Setting = nullptr;
 e2d::Vec2 ScrollMainten{0, 0};
 bool isPopupTap = false;
 
+std::string videoAdKey(int level) { return "VedioAd" + std::to_string(level); }
+
 void resetGameStateForTests() {
     WhichLevel = 6;
     SubLevel = 0;

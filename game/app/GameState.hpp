@@ -2,6 +2,8 @@
 // saved: the settings keys the game keeps are written where they are used).
 #pragma once
 
+#include <string>
+
 #include <e2d/base.hpp>
 
 class SettingPenal;
@@ -16,6 +18,9 @@ extern int FistLoad;                 // next loading screen leads to: 1 title, 0
 extern SettingPenal* Setting;        // menu panel of the station on screen (not owning)
 extern e2d::Vec2 ScrollMainten;      // saved scroll position of the level selection
 extern bool isPopupTap;              // last exit dialog answered with the positive button
+
+// The settings key of a level's rewarded-video state: "VedioAd1" for level 1.
+std::string videoAdKey(int level);
 
 // The host class paths (`AppActivityClassName`, ...) are app settings: app/AppConfig.hpp.
 

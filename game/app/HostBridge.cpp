@@ -2,8 +2,6 @@
 // the native callbacks coming in.
 #include "app/HostBridge.hpp"
 
-#include <cstdio>
-
 #include <e2d/director.hpp>
 
 #include "app/AppConfig.hpp"
@@ -81,9 +79,7 @@ void NativeAlert::alertDidDismiss(const std::string& id, int index) {
 void VideoDone() {
     if (!engineRunning("VideoDone")) return;
     e2d::logf("videoaddone %d", WhichLevel);
-    char key[32];
-    std::snprintf(key, sizeof key, "VedioAd%d", WhichLevel);
-    director().settings().setInt(key, 1);
+    director().settings().setInt(videoAdKey(WhichLevel), 1);
     director().settings().flush();
 }
 

@@ -1,5 +1,7 @@
 #include "common/Helpers.hpp"
 
+#include <cstdio>
+
 using namespace e2d;
 
 namespace {
@@ -27,7 +29,7 @@ Label* createLable(Node* parent, const std::string& text, Vec2 position) {
     label->setOverflow(Overflow::Shrink);
     label->setTextColor({255, 255, 255, 255});
     parent->addChild(label, 2);
-    label->enableShadow({0, 0, 0, 255}, Size(2, -2), 0);
+    label->enableShadow({0, 0, 0, 255}, Size(2, -2));
     label->setPosition(position);
     return label.get();
 }
@@ -110,4 +112,10 @@ void setParticle(Node* parent, Vec2 position, bool flag) {
         ParticleSystem::create(flag ? "PhaseCompleteParticle.plist" : "New_Event_Complete.plist");
     parent->addChild(particles, 1000);
     particles->setPosition(position);
+}
+
+std::string numbered(const char* pattern, int n) {
+    char name[64];
+    std::snprintf(name, sizeof name, pattern, n);
+    return name;
 }

@@ -19,3 +19,6 @@ void playSound(const std::string& file);
 void JallyEffect(e2d::Node* node);
 void TapEffect(e2d::Node* node);
 void setParticle(e2d::Node* parent, e2d::Vec2 position, bool flag);
+
+// A picture name of a numbered series: numbered("LV_%d.png", 2) is "LV_2.png".
+std::string numbered(const char* pattern, int n);

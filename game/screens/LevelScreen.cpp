@@ -1,7 +1,5 @@
 #include "screens/LevelScreen.hpp"
 
-#include <cstdio>
-
 #include "app/CommonClass.hpp"
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
@@ -23,14 +21,7 @@ constexpr const char* kHome = "home.png";
 constexpr const char* kBadge = "VideoAdBtn.png";
 constexpr const char* kFirstStations[LevelScreen::kLevels] = {"JScreen1", "IScreen1", "IScreen3"};
 
-std::string numbered(const char* pattern, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
-
 std::string levelPicture(int n) { return numbered("LV_%d.png", n); }
-std::string videoKey(int n) { return numbered("VedioAd%d", n); }
 
 }  // namespace
 
@@ -118,7 +109,7 @@ void LevelScreen::demonstrateScrolling() {
 void LevelScreen::update(float) {
     SettingsStore& settings = director().settings();
     for (int n = 1; n <= kLevels; ++n) {
-        if (settings.getInt(videoKey(n)) == 1) badges_[n - 1]->setVisible(false);
+        if (settings.getInt(videoAdKey(n)) == 1) badges_[n - 1]->setVisible(false);
     }
 }
 

@@ -12,7 +12,6 @@ class LevelScreen : public Screen<LevelScreen> {
 public:
     static constexpr int kLevels = 3;
 
-    const char* className() const override { return "LevelScreen"; }
 
     // Handler of the level buttons and their badges: starts the level of the sender's tag.
     void TouchEvent(e2d::Button* sender, e2d::TouchPhase phase);

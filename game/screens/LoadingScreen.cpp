@@ -1,9 +1,8 @@
 #include "screens/LoadingScreen.hpp"
 
-#include <cstdio>
-
 #include "app/CommonClass.hpp"
 #include "app/GameState.hpp"
+#include "common/Helpers.hpp"
 #include "screens/LevelScreen.hpp"
 #include "screens/MainScreen.hpp"
 #include "screens/SceneRegistry.hpp"
@@ -25,12 +24,6 @@ constexpr const char* kRoutes[kLevels][kRoutedStations] = {
 
 constexpr float kShowFor = 3.0f;
 constexpr float kAfterAd = 0.1f;
-
-std::string numbered(const char* pattern, int n) {
-    char name[64];
-    std::snprintf(name, sizeof name, pattern, n);
-    return name;
-}
 
 }  // namespace
 

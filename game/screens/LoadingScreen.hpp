@@ -10,8 +10,6 @@
 
 class LoadingScreen : public Screen<LoadingScreen> {
 public:
-    const char* className() const override { return "LoadingScreen"; }
-
     // The station that follows station `s` (0-based) of `level`, or null when the level
     // has none there. The first station of each level is the level selection's.
     static const char* nextStation(int level, int s);

@@ -9,8 +9,6 @@
 
 class MainScreen : public Screen<MainScreen> {
 public:
-    const char* className() const override { return "MainScreen"; }
-
     // Ends the game when the last exit dialog was answered with its positive button.
     void ExitGame();
 

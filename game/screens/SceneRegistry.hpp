@@ -15,6 +15,5 @@ e2d::Ptr<e2d::Scene> makeScene(const std::string& className);
 bool isSceneRegistered(const std::string& className);
 
 // In the screen's source file:  HDK_REGISTER_SCENE(JScreen1)
-// The class must have a static `e2d::Ptr<e2d::Scene> createScene()`.
-#define HDK_REGISTER_SCENE(Class) \
-    [[maybe_unused]] static const bool Class##_registered = registerScene(#Class, &Class::createScene)
+// The class derives from Screen<Class, ...>, which takes its class name from here.
+#define HDK_REGISTER_SCENE(Class) [[maybe_unused]] static const bool Class##_registered = Class::registerAs(#Class)

@@ -7,6 +7,8 @@
 
 #include <e2d/e2d.hpp>
 
+#include "screens/SceneRegistry.hpp"
+
 template <class T, class Base = e2d::Layer>
 class Screen : public Base {
 public:
@@ -22,6 +24,13 @@ public:
         auto scene = e2d::Scene::create();
         scene->addChild(screen);
         return scene;
+    }
+    // The class name the screen was registered under (HDK_REGISTER_SCENE), which the
+    // scene events and dumps show.
+    const char* className() const override { return registeredName_; }
+    static bool registerAs(const char* name) {
+        registeredName_ = name;
+        return registerScene(name, &createScene);
     }
 
 protected:
@@ -42,4 +51,7 @@ protected:
         l->onCancelled = record;
         this->addTouchListener(l);
     }
+
+private:
+    static inline const char* registeredName_ = "";
 };

@@ -65,10 +65,6 @@ constexpr int kSecondStirs = 150;
 }  // namespace
 
 class IScreen1 : public Station<IScreen1> {
-public:
-    const char* className() const override { return "IScreen1"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{0, "Turn On The Stove"}, {1, "Add Oil"},      {2, "Add Red Capiscum"},
                                      {3, "Add Onion"},         {4, "Add Capsicum"}, {5, "Mix It Well"},

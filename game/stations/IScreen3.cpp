@@ -31,10 +31,6 @@ constexpr std::uint8_t kFinished = 250;
 }  // namespace
 
 class IScreen3 : public Station<IScreen3> {
-public:
-    const char* className() const override { return "IScreen3"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{kClothHint, "Put Bun On Table"},
                                      {kKnifeHint, "Used Knife To Bun Cuting"},

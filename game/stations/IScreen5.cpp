@@ -72,8 +72,6 @@ const std::array<Sauce, 2>& sauces() {
 
 class IScreen5 : public Station<IScreen5> {
 public:
-    const char* className() const override { return "IScreen5"; }
-
     // Starts the eating: the finished hot dog becomes a snapshot that bites cut into.
     void visitWork() {
         eatMode_ = true;

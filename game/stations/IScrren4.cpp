@@ -41,10 +41,6 @@ constexpr std::array<Part, 3> kMiniature{
 }  // namespace
 
 class IScrren4 : public Station<IScrren4> {
-public:
-    const char* className() const override { return "IScrren4"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Put Bun In Plate"}, {2, "Put Sausage In Bun"}};
         return table;

@@ -34,10 +34,6 @@ constexpr int kStirsToFinish = 250;
 }  // namespace
 
 class JScreen1 : public Station<JScreen1> {
-public:
-    const char* className() const override { return "JScreen1"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Add Flour"}, {2, "Add Egg"},   {3, "Add Salt"},
                                      {4, "Add Beans"}, {5, "Add Water"}, {6, "Mix It Well"}};

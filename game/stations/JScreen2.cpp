@@ -41,10 +41,6 @@ constexpr std::array<FryPass, 4> kFryPasses{{
 }  // namespace
 
 class JScreen2 : public Station<JScreen2> {
-public:
-    const char* className() const override { return "JScreen2"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{0, "Turn On The Stove"},
                                      {1, "Add Oil"},

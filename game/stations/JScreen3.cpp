@@ -21,10 +21,6 @@ const StoveToPlate::Layout& sausages() {
 }  // namespace
 
 class JScreen3 : public Screen<JScreen3, StoveToPlate> {
-public:
-    const char* className() const override { return "JScreen3"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Sausage Put On Stove"}, {2, "Sausage Put On Plat"}};
         return table;

@@ -32,10 +32,6 @@ const char* pilePicture(std::size_t left) {
 }  // namespace
 
 class JScreen4 : public Station<JScreen4> {
-public:
-    const char* className() const override { return "JScreen4"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Put Tortilla In Plate"},
                                      {2, "Put Sausage In Plate"},

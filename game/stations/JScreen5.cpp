@@ -32,8 +32,6 @@ constexpr std::array<Topping, 2> kToppings{{{"aonori.png", "aonori_Bowl.png", "a
 
 class JScreen5 : public Station<JScreen5> {
 public:
-    const char* className() const override { return "JScreen5"; }
-
     // Starts the eating step: the finished plate becomes a snapshot that bites cut into.
     void visitWork() {
         eatMode_ = true;

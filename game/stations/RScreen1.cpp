@@ -35,10 +35,6 @@ ActionPtr turnOver() { return spawn(jumpTo(2.0f, kOnStove, 200, 1), rotateYBy(2.
 }  // namespace
 
 class RScreen1 : public Screen<RScreen1, StoveToPlate> {
-public:
-    const char* className() const override { return "RScreen1"; }
-
-private:
     const HintTable& hints() const override {
         static const HintTable table{{1, "Put Bun On a Stove"}, {2, "Put Bun On a Plate"}};
         return table;

@@ -57,18 +57,10 @@ constexpr std::array<ToppingCategory, 3> kCategories{{
 constexpr std::array<const char*, 3> kMainButtons{"cheese_Thumb.png", "meat_Thumb.png", "vegetable_Thumb.png"};
 constexpr ButtonList kMainList{nullptr, 3, 450, 400, 150};
 
-std::string numbered(const char* format, int n) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, format, n);
-    return buf;
-}
-
 }  // namespace
 
 class RScreen4 : public Station<RScreen4> {
 public:
-    const char* className() const override { return "RScreen4"; }
-
     // Button handlers: each acts on a tap only (a release inside the button); a drag that
     // scrolls a list reaches its buttons as a cancel and chooses nothing.
     void TouchEventMain(Button* sender, TouchPhase phase) {

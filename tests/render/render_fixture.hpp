@@ -64,7 +64,7 @@ protected:
         e2d::Director& d = e2d::Director::start(std::move(s));
         d.setRenderer(renderer_.get());
         auto view = std::make_unique<e2d::View>(e2d::Size(float(w), float(h)));
-        view->setDesignResolution(e2d::Size(kW, kH), e2d::ResolutionPolicy::ExactFit);
+        view->setDesignResolution(e2d::Size(kW, kH));
         d.setView(std::move(view));
     }
 

@@ -53,7 +53,7 @@ void GameTest::startDirector(std::unique_ptr<HostCalls> host) {
     Director& d = Director::start(std::move(s));
     if (setup_.viewReady) {
         auto view = std::make_unique<View>(Size(kW, kH));
-        view->setDesignResolution(kDesignSize, ResolutionPolicy::ExactFit);
+        view->setDesignResolution(kDesignSize);
         d.setView(std::move(view));
         d.setAnimationInterval(kFrame);
     }

@@ -44,7 +44,7 @@ void WidgetTest::startDirector(const fs::path& assets) {
     s.trace = &trace_;
     e2d::Director& d = e2d::Director::start(std::move(s));
     d.setView(std::make_unique<e2d::View>(e2d::Size(kW, kH)));
-    d.view()->setDesignResolution(e2d::Size(kW, kH), e2d::ResolutionPolicy::ExactFit);
+    d.view()->setDesignResolution(e2d::Size(kW, kH));
     if (renderer_) d.setRenderer(renderer_.get());
     scene_ = e2d::Scene::create();
     d.runWithScene(scene_);

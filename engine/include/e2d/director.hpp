@@ -29,16 +29,15 @@ public:
     virtual void onForeground() = 0;
 };
 
-enum class ResolutionPolicy { ExactFit };
-
 // The drawing surface as the director sees it: a frame size in pixels and a design
-// resolution in points mapped onto it (one point per pixel until the game sets one).
+// resolution in points stretched onto all of it, each axis on its own (exact fit); one
+// point per pixel until the game sets a design resolution.
 class View {
 public:
     explicit View(Size framePixels) : frame_(framePixels), design_(framePixels) {}
     Size frameSize() const { return frame_; }
     void setFrameSize(Size s) { frame_ = s; }
-    void setDesignResolution(Size design, ResolutionPolicy policy);
+    void setDesignResolution(Size design) { design_ = design; }
     Size designResolution() const { return design_; }
     // View pixels (origin top left, y down) -> design points (origin bottom left, y up).
     Vec2 toDesign(Vec2 viewPixel) const;
@@ -81,9 +80,10 @@ public:
     std::unique_ptr<View> makeDefaultView();
     Size winSize() const;                    // the view's design resolution; zero before there is a view
     Vec2 convertToGL(Vec2 viewPixel) const;  // view pixel -> design point
+    // The frame interval the game asks for. A host on simulated time always steps 1/60 s;
+    // a host on real time paces its frames by this.
     void setAnimationInterval(double seconds) { interval_ = seconds; }
     double animationInterval() const { return interval_; }
-    void setDisplayStats(bool on) { stats_ = on; }
 
     // ---- scenes ------------------------------------------------------------------------
     // The first scene. Writes a `scene` trace event.
@@ -176,7 +176,7 @@ private:
     double interval_ = 1.0 / 60;
     double time_ = 0;
     std::uint64_t frames_ = 0;
-    bool paused_ = false, ended_ = false, stats_ = false;
+    bool paused_ = false, ended_ = false;
 };
 
 // Marks a walk of the scene graph: removals inside it detach at its end. Nests; does

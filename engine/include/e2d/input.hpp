@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "e2d/base.hpp"
 
@@ -11,11 +12,9 @@ class Node;
 
 struct Touch {
     int id = 0;
-    Vec2 viewLocation;      // in view pixels, origin top left, y down (as the platform reports)
     Vec2 location;          // in design space (origin bottom left, y up)
     Vec2 previousLocation;  // design space, at the previous event of this touch
     Vec2 startLocation;     // design space, where it began
-    Vec2 locationInView() const { return viewLocation; }
 };
 
 enum class TouchPhase { Began, Moved, Ended, Cancelled };
@@ -50,7 +49,8 @@ public:
 
 enum class KeyCode { Unknown, Back, Menu, Escape, Enter, Space };
 
-// Reports key releases.
+// Reports key presses (onPressed) and releases (onReleased); the game's back-key handlers
+// act on the release.
 class KeyListener : public Listener {
 public:
     static Ptr<KeyListener> create();
@@ -88,7 +88,7 @@ private:
     void follow(int id, Vec2 viewPoint, int phase);  // moves, ends and cancels
     void keyEvent(KeyCode k, bool released);
     bool enabled_ = true;
-    Impl* impl_ = nullptr;  // claimed touches and their listeners (weak); owned
+    std::unique_ptr<Impl> impl_;  // claimed touches and their listeners (weak)
 };
 
 }  // namespace e2d

@@ -40,8 +40,8 @@ public:
     void setOverflow(Overflow o);
     void setTextColor(Color4B c);
     Color4B textColor() const { return textColor_; }
-    // A hard shadow (the blur radius is accepted and ignored: shadows have no blur).
-    void enableShadow(Color4B c, Size offset, int blur = 0);
+    // A hard shadow: the text again in `c`, `offset` points away, beneath it.
+    void enableShadow(Color4B c, Size offset);
     // The scale applied to fit the box (1 when the text fits).
     float shrinkFactor() const { return shrink_; }
     // The font file actually used (full path; empty when none could be loaded).

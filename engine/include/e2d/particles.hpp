@@ -1,6 +1,7 @@
 // Particle systems loaded from particle-designer ".plist" descriptions (keys read: doc/particles.md).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +78,7 @@ protected:
     void writeTrace();
     struct Impl;
     std::string file_;
-    Impl* impl_ = nullptr;  // owned
+    std::unique_ptr<Impl> impl_;
 public:
     ~ParticleSystem() override;
 };

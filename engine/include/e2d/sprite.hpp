@@ -13,11 +13,19 @@
 
 namespace e2d {
 
-// GL blend factors (values of the GL enums, so they pass straight through).
-enum class BlendFactor : std::uint32_t {
-    Zero = 0, One = 1,
-    SrcColor = 0x0300, OneMinusSrcColor = 0x0301, SrcAlpha = 0x0302, OneMinusSrcAlpha = 0x0303,
-    DstAlpha = 0x0304, OneMinusDstAlpha = 0x0305, DstColor = 0x0306, OneMinusDstColor = 0x0307,
+// The factors of the usual blend equation (result = source x src + destination x dst);
+// each renderer maps them onto its own API.
+enum class BlendFactor : std::uint8_t {
+    Zero,
+    One,
+    SrcColor,
+    OneMinusSrcColor,
+    SrcAlpha,
+    OneMinusSrcAlpha,
+    DstAlpha,
+    OneMinusDstAlpha,
+    DstColor,
+    OneMinusDstColor,
 };
 struct BlendFunc {
     BlendFactor src = BlendFactor::One;  // premultiplied alpha
@@ -26,6 +34,13 @@ struct BlendFunc {
     static constexpr BlendFunc premultiplied() { return {}; }
     static constexpr BlendFunc additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
     static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
+};
+
+// What a renderer keeps for one texture (its GPU names): made by the renderer, owned by the
+// texture and freed with it. The engine core never looks inside.
+class GpuData {
+public:
+    virtual ~GpuData() = default;
 };
 
 // A picture (premultiplied RGBA8) uploaded to GL on first draw. A picture file is read
@@ -52,9 +67,9 @@ public:
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
     bool isTarget() const { return target_; }
-    // The renderer's own handle for this texture (created and owned by the renderer; it
-    // is released with the texture). The engine core never looks inside.
-    std::shared_ptr<void> gpu;
+    // The renderer's data for this texture; null until a renderer first draws it.
+    GpuData* gpuData() const { return gpu_.get(); }
+    void setGpuData(std::unique_ptr<GpuData> data) { gpu_ = std::move(data); }
 
 private:
     friend class TextureCache;
@@ -67,6 +82,7 @@ private:
     mutable bool pending_ = false;
     mutable bool placeholder_ = false;
     bool target_ = false;
+    std::unique_ptr<GpuData> gpu_;
 };
 
 // Pictures by file name, shared. Policy: a picture stays cached while any node uses it;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "e2d/input.hpp"
@@ -105,7 +106,7 @@ protected:
     ScrollView();
     struct Impl;
     Ptr<Node> inner_;
-    Impl* impl_ = nullptr;  // owned
+    std::unique_ptr<Impl> impl_;
 public:
     ~ScrollView() override;
 };

@@ -21,8 +21,6 @@ constexpr float kOverlayZ = 1e9f;  // the fade's black quad goes over everything
 
 // ---- View --------------------------------------------------------------------------------
 
-void View::setDesignResolution(Size design, ResolutionPolicy) { design_ = design; }
-
 Vec2 View::toDesign(Vec2 p) const {
     const float sx = frame_.width > 0 ? design_.width / frame_.width : 1;
     const float sy = frame_.height > 0 ? design_.height / frame_.height : 1;

@@ -71,9 +71,9 @@ enum Phase { kMoved, kEnded, kCancelled };
 
 }  // namespace
 
-EventDispatcher::EventDispatcher() : impl_(new Impl) {}
+EventDispatcher::EventDispatcher() : impl_(std::make_unique<Impl>()) {}
 
-EventDispatcher::~EventDispatcher() { delete impl_; }
+EventDispatcher::~EventDispatcher() = default;
 
 void EventDispatcher::dropAll() {
     impl_->claims.clear();
@@ -86,7 +86,6 @@ void EventDispatcher::touchBegan(int id, Vec2 viewPoint) {
     if (!enabled_ || d.isInTransition() || !d.runningScene()) return;
     Touch t;
     t.id = id;
-    t.viewLocation = viewPoint;
     t.location = t.previousLocation = t.startLocation = d.convertToGL(viewPoint);
     impl_->touches.push_back(t);
 
@@ -114,7 +113,6 @@ void EventDispatcher::follow(int id, Vec2 viewPoint, int phase) {
     Touch* state = impl_->find(id);
     if (!state) return;
     state->previousLocation = state->location;
-    state->viewLocation = viewPoint;
     state->location = d.convertToGL(viewPoint);
     const Touch t = *state;
     if (enabled_ && !d.isInTransition()) {

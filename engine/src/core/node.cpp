@@ -235,9 +235,7 @@ Vec2 Node::convertToNodeSpace(Vec2 world) const { return worldToNodeTransform().
 
 Vec2 Node::convertToWorldSpace(Vec2 local) const { return nodeToWorldTransform().apply(local); }
 
-Vec2 Node::convertTouchToNodeSpace(const Touch& t) const {
-    return convertToNodeSpace(Director::get().convertToGL(t.locationInView()));
-}
+Vec2 Node::convertTouchToNodeSpace(const Touch& t) const { return convertToNodeSpace(t.location); }
 
 Rect Node::boundingBox() const {
     return nodeToParentTransform().apply(Rect(0, 0, contentSize_.width, contentSize_.height));

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "e2d/base.hpp"
@@ -51,22 +52,38 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
-// What a Texture's `gpu` handle points to. `owner` ties the GL names to the renderer
-// (and so the context) that made them: after that renderer is gone the names mean
-// nothing, so they are neither deleted nor used.
-struct GpuTexture {
+// A Texture's GPU data. `owner` ties the GL names to the renderer (and so the context)
+// that made them: after that renderer is gone the names mean nothing, so they are neither
+// deleted nor used.
+struct GpuTexture final : GpuData {
     GLuint tex = 0;
     GLuint fbo = 0;
     std::weak_ptr<const int> owner;
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
-    ~GpuTexture() {
+    ~GpuTexture() override {
         if (owner.expired()) return;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         glDeleteTextures(1, &tex);
     }
 };
+
+GLenum glFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::SrcColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DstColor: return GL_DST_COLOR;
+        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
 
 GLuint compile(GLenum kind, const char* src) {
     GLuint s = glCreateShader(kind);
@@ -282,9 +299,9 @@ private:
     // The GL texture of `t`, uploaded on first use (and again if it was made by a
     // renderer that is gone).
     GpuTexture& gpuTexture(Texture& t) {
-        auto* gt = static_cast<GpuTexture*>(t.gpu.get());
+        auto* gt = static_cast<GpuTexture*>(t.gpuData());  // only this renderer sets it
         if (gt && gt->owner.lock() == life_) return *gt;
-        auto fresh = std::make_shared<GpuTexture>();
+        auto fresh = std::make_unique<GpuTexture>();
         fresh->owner = life_;
         glGenTextures(1, &fresh->tex);
         glBindTexture(GL_TEXTURE_2D, fresh->tex);
@@ -300,8 +317,9 @@ private:
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      hasPixels ? px.data() : nullptr);
         boundTexture_ = fresh->tex;
-        t.gpu = fresh;
-        return *fresh;
+        GpuTexture& made = *fresh;
+        t.setGpuData(std::move(fresh));
+        return made;
     }
 
     // Draws the commands from `first` to the end onto `t`.
@@ -346,7 +364,7 @@ private:
             glUniform4fv(p->proj, 1, proj);
         }
         currentProgram_ = &textured_;
-        BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
+        std::optional<BlendFunc> blend;  // none set yet in this pass
         std::uint32_t clip = ~0u;
         boundTexture_ = ~0u;
 
@@ -364,9 +382,9 @@ private:
                 clip = head.clip;
                 applyClip(t, clip);
             }
-            if (!(head.blend == blend)) {
+            if (!blend || !(head.blend == *blend)) {
                 blend = head.blend;
-                glBlendFunc(GLenum(blend.src), GLenum(blend.dst));
+                glBlendFunc(glFactor(blend->src), glFactor(blend->dst));
             }
             useProgramFor(head.texture);
             drawRange(head.first - base, count);

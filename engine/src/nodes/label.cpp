@@ -248,8 +248,7 @@ void Label::setOverflow(Overflow o) {
 
 void Label::setTextColor(Color4B c) { textColor_ = c; }
 
-void Label::enableShadow(Color4B c, Size offset, int blur) {
-    (void)blur;
+void Label::enableShadow(Color4B c, Size offset) {
     shadow_ = true;
     shadowColor_ = c;
     shadowOffset_ = offset;

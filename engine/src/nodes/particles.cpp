@@ -380,9 +380,9 @@ void ParticleSystem::Impl::step(float dt) {
     }
 }
 
-ParticleSystem::ParticleSystem() : impl_(new Impl) {}
+ParticleSystem::ParticleSystem() : impl_(std::make_unique<Impl>()) {}
 
-ParticleSystem::~ParticleSystem() { delete impl_; }
+ParticleSystem::~ParticleSystem() = default;
 
 Ptr<ParticleSystem> ParticleSystem::create(const std::string& plistFile) {
     Ptr<ParticleSystem> ps(new ParticleSystem());

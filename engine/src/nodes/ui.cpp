@@ -192,9 +192,9 @@ struct ScrollView::Impl {
     }
 };
 
-ScrollView::ScrollView() : inner_(Node::create()), impl_(new Impl) { addChild(inner_.get()); }
+ScrollView::ScrollView() : inner_(Node::create()), impl_(std::make_unique<Impl>()) { addChild(inner_.get()); }
 
-ScrollView::~ScrollView() { delete impl_; }
+ScrollView::~ScrollView() = default;
 
 Ptr<ScrollView> ScrollView::create() { return Ptr<ScrollView>(new ScrollView()); }
 
