@@ -147,5 +147,6 @@ mergeInto(LibraryManager.library, {
   hdk_page_first_frame: function () { Module.page.firstFrame(); },
   hdk_page_autoplay: function () { return Module.page.autoplay ? 1 : 0; },
   hdk_page_ended: function () { Module.page.ended(); },
+  hdk_page_failed: function (why) { Module.page.failed(UTF8ToString(why)); },
   hdk_page_traced: function () { return Module.page.traced ? 1 : 0; },
 });

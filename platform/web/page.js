@@ -13,11 +13,11 @@
   const canvas = document.getElementById('canvas');
   const overlay = document.getElementById('overlay');
   const errors = [];
-  let resolveReady, resolveFirstFrame;
+  let resolveReady, rejectReady, resolveFirstFrame;
 
   // What tests and embedders use.
   const hotdog = {
-    ready: new Promise((r) => { resolveReady = r; }),
+    ready: new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; }),
     firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the navigation began
     errors,
     // Plays a scenario script on simulated time as `hotdog --headless` does. Returns
@@ -143,6 +143,11 @@
       add({ kind: 'dialog', title: 'Hot Dog Kitchen', text: 'The kitchen is closed.', buttons: [['Play again', 0]],
             then: () => Module._hdk_play() });
     },
+    // Nothing can run (no WebGL): said on the page, and `hotdog.ready` fails with it.
+    failed(why) {
+      status.textContent = 'Hot Dog Kitchen cannot run here: ' + why;
+      rejectReady(new Error(why));
+    },
     firstFrame() {
       loading.hidden = true;
       resolveFirstFrame(performance.now());
@@ -210,6 +215,10 @@
       if (!page.autoplay) loading.hidden = true;
       resolveReady();
     }],
-    onAbort: (what) => { status.textContent = 'The game stopped: ' + what; loading.hidden = false; },
+    onAbort: (what) => {
+      status.textContent = 'The game stopped: ' + what;
+      loading.hidden = false;
+      rejectReady(new Error('the game stopped: ' + what));
+    },
   };
 })();

@@ -27,10 +27,11 @@
 #include "web_services.hpp"
 
 extern "C" {
-void hdk_page_first_frame();  // tells the page (time to the first frame)
-int hdk_page_autoplay();      // false when the page only plays scenarios
-int hdk_page_traced();        // true when the page's game writes a trace
-void hdk_page_ended();        // the game ended itself (its exit dialog answered "YES")
+void hdk_page_first_frame();            // tells the page (time to the first frame)
+int hdk_page_autoplay();                // false when the page only plays scenarios
+int hdk_page_traced();                  // true when the page's game writes a trace
+void hdk_page_ended();                  // the game ended itself (its exit dialog answered "YES")
+void hdk_page_failed(const char* why);  // the page cannot run the game at all
 }
 
 namespace hdk::web {
@@ -170,7 +171,7 @@ bool makeContext() {
     a.majorVersion = 1;  // WebGL 1 is GLES2
     const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &a);
     if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
-        std::cerr << "hotdog: this browser gives no WebGL context\n";
+        hdk_page_failed("this browser gives the page no WebGL context");
         return false;
     }
     return true;
