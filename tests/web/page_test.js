@@ -33,7 +33,7 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (tools/setup.sh installs it)');
 }
 
-async function withPage(query, body) {
+async function withPage(query, body, viewport = { width: 1136, height: 640 }) {
   const { server, url } = await serve(env('HDK_WEB'));
   // Playwright gives the browser a fresh profile folder of its own.
   const browser = await chromium.launch({
@@ -43,7 +43,7 @@ async function withPage(query, body) {
            '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
   try {
-    const context = await browser.newContext({ viewport: { width: 1136, height: 640 }, hasTouch: true });
+    const context = await browser.newContext({ viewport, hasTouch: true });
     const page = await context.newPage();
     const problems = [];
     page.on('pageerror', (e) => problems.push(e.message));
@@ -138,9 +138,11 @@ async function until(page, what, test, seconds = 60) {
   }
 }
 
-// Design points (origin bottom left) to the page's CSS pixels: the canvas fills the
-// 1136 x 640 viewport.
-const at = (x, y, id = 0) => ({ x, y: 640 - y, id });
+// Design points (origin bottom left) to the page's CSS pixels on the letterboxed canvas.
+async function designToPage(page) {
+  const box = await page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
+  return (x, y, id = 0) => ({ x: box.x + x * box.width / 1136, y: box.y + (640 - y) * box.height / 640, id });
+}
 
 async function touch(cdp, type, points) {
   await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
@@ -151,6 +153,7 @@ async function touchCase() {
     const first = await page.evaluate(() => window.hotdog.firstFrame);
     console.log(`first frame ${first.toFixed(0)} ms after the navigation began`);
     const cdp = await page.context().newCDPSession(page);
+    const at = await designToPage(page);
     const tap = async (x, y) => {
       await touch(cdp, 'touchStart', [at(x, y)]);
       await touch(cdp, 'touchEnd', []);
@@ -178,7 +181,7 @@ async function touchCase() {
     await touch(cdp, 'touchEnd', []);
     await until(page, 'the flour to pour (the step advancing)', (evs) => evs.some((e) => e.ev === 'particle' && e.file === 'flour.plist'), 20);
     console.log('the touches played the title, the level selection and the first step');
-  });
+  }, { width: 960, height: 720 });  // not the game's shape: the canvas is letterboxed
 }
 
 // The page's keys, history, visibility and dialog, as the phone's back key, background and
@@ -200,6 +203,7 @@ async function lifecycleCase() {
     await sound('playing the title music', (a) => a && a.musicPlaying && a.music === 'running' && a.effects === 'running');
     const first = await until(page, 'the exit dialog', (evs) => alerts(evs)[0]);
     if (JSON.stringify(first.args) !== JSON.stringify(exitAlert)) throw new Error(`the alert asked ${JSON.stringify(first.args)}`);
+    await page.screenshot({ path: path.join(out, 'live-dialog.png') });
     await page.click('#overlay button >> text=NO');
     await page.waitForSelector('#overlay', { state: 'hidden' });
 
