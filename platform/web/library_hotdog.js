@@ -149,4 +149,5 @@ mergeInto(LibraryManager.library, {
   hdk_page_ended: function () { Module.page.ended(); },
   hdk_page_failed: function (why) { Module.page.failed(UTF8ToString(why)); },
   hdk_page_traced: function () { return Module.page.traced ? 1 : 0; },
+  hdk_page_fixed_step: function () { return Module.page.fixedStep ? 1 : 0; },
 });

@@ -4,7 +4,8 @@
 // over the canvas as the desktop window does.
 //
 // Query: ?scenario loads the game without starting it (tests call hotdog.runScenario);
-// ?trace has the game write a trace while played (hotdog.sessionTrace());
+// ?trace has the game write a trace while played (hotdog.sessionTrace()); ?fixed-step makes
+// each drawn frame 1/60 s of game time, as in scenario runs, however long it took;
 // ?video-fails makes the simulated rewarded video fail.
 'use strict';
 
@@ -121,6 +122,7 @@
   const page = {
     autoplay: !query.has('scenario'),
     traced: query.has('trace'),
+    fixedStep: query.has('fixed-step'),
     showInterstitial() {
       add({ kind: 'ad', title: 'Advertisement', text: 'a simulated interstitial, gone in two seconds', ms: 2000 });
     },

@@ -30,6 +30,7 @@ extern "C" {
 void hdk_page_first_frame();            // tells the page (time to the first frame)
 int hdk_page_autoplay();                // false when the page only plays scenarios
 int hdk_page_traced();                  // true when the page's game writes a trace
+int hdk_page_fixed_step();              // each frame 1/60 s of game time, however long it took
 void hdk_page_ended();                  // the game ended itself (its exit dialog answered "YES")
 void hdk_page_failed(const char* why);  // the page cannot run the game at all
 }
@@ -108,7 +109,7 @@ public:
             return;
         }
         const double now = emscripten_get_now();
-        const double dt = std::clamp((now - last_) / 1000.0, 0.0, kMaxFrame);
+        const double dt = fixedStep_ ? 1.0 / 60 : std::clamp((now - last_) / 1000.0, 0.0, kMaxFrame);
         last_ = now;
         clock_ += dt;
         d.mainLoop(dt);
@@ -146,6 +147,7 @@ private:
     std::unique_ptr<JsonLinesTrace> trace_;  // outlives the director, which writes to it
     std::unique_ptr<e2d::GlRenderer> renderer_;
     double last_ = 0, clock_ = 0;
+    bool fixedStep_ = hdk_page_fixed_step() != 0;
     bool firstFrame_ = false, inBackground_ = false, endTold_ = false;
     Game game_;  // last: the game and its director end before the renderer and the trace
 };

@@ -149,7 +149,7 @@ async function touch(cdp, type, points) {
 }
 
 async function touchCase() {
-  await withPage('?trace', async (page) => {
+  await withPage('?trace&fixed-step', async (page) => {
     const first = await page.evaluate(() => window.hotdog.firstFrame);
     console.log(`first frame ${first.toFixed(0)} ms after the navigation began`);
     const cdp = await page.context().newCDPSession(page);
@@ -187,7 +187,7 @@ async function touchCase() {
 // The page's keys, history, visibility and dialog, as the phone's back key, background and
 // foreground, and the host app's alert.
 async function lifecycleCase() {
-  await withPage('?trace', async (page) => {
+  await withPage('?trace&fixed-step', async (page) => {
     const alerts = (evs) => evs.filter((e) => e.ev === 'host' && e.method === 'showNativeAlert');
     const exitAlert = ['Alert', 'Are you sure you want exit?', 'NO', 'YES', ''];
     await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
@@ -239,7 +239,7 @@ async function settingsCase() {
     .map(({ t, ...rest }) => JSON.stringify(rest)).join('\n');
   const firstNative = launch(native(script, data).trace), secondNative = launch(native(script, data).trace);
   if (firstNative === secondNative) throw new Error('the native first and second launches do not differ: nothing to check');
-  await withPage('?trace', async (page) => {
+  await withPage('?trace&fixed-step', async (page) => {
     await until(page, 'a second of play', (evs, t) => t > 1);
     sameEvents('first launch', firstNative, launch(await page.evaluate(() => window.hotdog.sessionTrace())));
     await page.reload();
