@@ -57,8 +57,9 @@
   const loading = document.getElementById('loading');
   const progress = document.getElementById('progress');
   const status = document.getElementById('status');
+  // Emscripten reports the assets' download as "Downloading data... (LOADED/TOTAL)" in bytes.
   function setStatus(text) {
-    const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text || '');
+    const m = /^Downloading data\.\.\. \((\d+)\/(\d+)\)/.exec(text || '');
     if (m) {
       progress.style.width = (100 * Number(m[1]) / Math.max(1, Number(m[2]))).toFixed(1) + '%';
       status.textContent = 'Loading… ' + Math.round(Number(m[2]) / 1048576) + ' MB';

@@ -7,7 +7,8 @@
 //   node page_test.js lifecycle       Escape and the back navigation as the back key, the
 //                                     page's dialog answering the game, hiding and showing
 //                                     the page as background and foreground
-//   node page_test.js settings        a reload finds the settings the first load wrote
+//   node page_test.js settings        the assets load behind the progress bar, and a
+//                                     reload finds the settings the first load wrote
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
 'use strict';
@@ -45,6 +46,15 @@ async function withPage(query, body, viewport = { width: 1136, height: 640 }) {
   try {
     const context = await browser.newContext({ viewport, hasTouch: true });
     const page = await context.newPage();
+    // What the loading panel said, for the tests that look at it.
+    await page.addInitScript(() => {
+      window.loadingSeen = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const progress = document.getElementById('progress'), status = document.getElementById('status');
+        new MutationObserver(() => window.loadingSeen.push([status.textContent, progress.style.width]))
+          .observe(document.getElementById('loading'), { subtree: true, attributes: true, childList: true, characterData: true });
+      });
+    });
     const problems = [];
     page.on('pageerror', (e) => problems.push(e.message));
     page.on('console', (m) => { if (m.type() === 'error' && !m.text().includes('favicon')) console.log(`page: ${m.text()}`); });
@@ -240,6 +250,9 @@ async function settingsCase() {
   const firstNative = launch(native(script, data).trace), secondNative = launch(native(script, data).trace);
   if (firstNative === secondNative) throw new Error('the native first and second launches do not differ: nothing to check');
   await withPage('?trace&fixed-step', async (page) => {
+    const loading = await page.evaluate(() => window.loadingSeen);
+    if (!loading.some(([text, width]) => /^Loading… \d+ MB$/.test(text) && parseFloat(width) === 100))
+      throw new Error(`the loading panel showed no finished download: ${JSON.stringify(loading)}`);
     await until(page, 'a second of play', (evs, t) => t > 1);
     sameEvents('first launch', firstNative, launch(await page.evaluate(() => window.hotdog.sessionTrace())));
     await page.reload();
