@@ -33,8 +33,9 @@ mergeInto(LibraryManager.library, {
       }
       return HdkAudio.buffers[path];
     },
-    // Starts `path` on a channel once decoded, unless `live()` says it was stopped meanwhile.
-    start: function (channel, path, loop, gain, live, started) {
+    // Starts `path` on a channel once decoded, unless `live()` says it was stopped meanwhile;
+    // `pitch` is the playback rate, `pan` from -1 (left) to 1 (right).
+    start: function (channel, path, loop, pitch, pan, gain, live, started) {
       if (!HdkAudio.ready()) return;
       HdkAudio.buffer(path).then(function (buf) {
         if (!buf || !live()) return;
@@ -42,10 +43,18 @@ mergeInto(LibraryManager.library, {
         var src = c.ctx.createBufferSource();
         src.buffer = buf;
         src.loop = !!loop;
+        src.playbackRate.value = pitch;
         var g = c.ctx.createGain();
         g.gain.value = gain;
         src.connect(g);
-        g.connect(c.gain);
+        if (pan && c.ctx.createStereoPanner) {
+          var p = c.ctx.createStereoPanner();
+          p.pan.value = pan;
+          g.connect(p);
+          p.connect(c.gain);
+        } else {
+          g.connect(c.gain);
+        }
         src.start();
         started(src);
       });
@@ -53,10 +62,10 @@ mergeInto(LibraryManager.library, {
   },
 
   hdk_audio_effect__deps: ['$HdkAudio'],
-  hdk_audio_effect: function (path, loop, gain, id) {
+  hdk_audio_effect: function (path, loop, pitch, pan, gain, id) {
     var e = { source: null, stopped: false };
     HdkAudio.effects[id] = e;
-    HdkAudio.start(0, UTF8ToString(path), loop, gain, function () { return !e.stopped; }, function (src) {
+    HdkAudio.start(0, UTF8ToString(path), loop, pitch, pan, gain, function () { return !e.stopped; }, function (src) {
       e.source = src;
       src.onended = function () { if (HdkAudio.effects[id] === e) delete HdkAudio.effects[id]; };
     });
@@ -90,7 +99,7 @@ mergeInto(LibraryManager.library, {
     _hdk_audio_music_stop();
     var m = { source: null, stopped: false };
     HdkAudio.music = m;
-    HdkAudio.start(1, UTF8ToString(path), loop, 1, function () { return !m.stopped; }, function (src) { m.source = src; });
+    HdkAudio.start(1, UTF8ToString(path), loop, 1, 0, 1, function () { return !m.stopped; }, function (src) { m.source = src; });
   },
   hdk_audio_music_stop__deps: ['$HdkAudio'],
   hdk_audio_music_stop: function () {

@@ -163,8 +163,9 @@ void tick() {
 bool makeContext() {
     EmscriptenWebGLContextAttributes a;
     emscripten_webgl_init_context_attributes(&a);
-    const e2d::Application::SurfaceAttributes
-        s;            // the game asks for the defaults; the canvas has one context for every run
+    // One context serves every run on the canvas, made before any game: with the surface the
+    // game asks for, the engine's default one.
+    const e2d::Application::SurfaceAttributes s;
     a.alpha = false;  // the page behind never shows through
     a.depth = s.depth > 0;
     a.stencil = s.stencil > 0;
@@ -192,7 +193,7 @@ EMSCRIPTEN_KEEPALIVE int hdk_play() {
     session = std::make_unique<hdk::web::Session>(hdk_page_traced() != 0);
     if (!session->launch()) {
         session.reset();
-        std::cerr << "hotdog: the game did not start\n";
+        hdk_page_failed("the game did not start");
         return 1;
     }
     return 0;

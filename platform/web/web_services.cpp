@@ -12,7 +12,7 @@
 
 // The page's side, in library_hotdog.js.
 extern "C" {
-void hdk_audio_effect(const char* path, int loop, float gain, unsigned id);
+void hdk_audio_effect(const char* path, int loop, float pitch, float pan, float gain, unsigned id);
 void hdk_audio_effect_stop(unsigned id);
 void hdk_audio_effects_stop_all();
 void hdk_audio_channel_pause(int music, int paused);
@@ -37,9 +37,10 @@ class WebAudio final : public e2d::AudioPlayer {
 public:
     explicit WebAudio(std::string assetDir) : assetDir_(std::move(assetDir)) {}
 
-    unsigned playEffect(const std::string& file, bool loop, float /*pitch*/, float /*pan*/, float gain) override {
+    unsigned playEffect(const std::string& file, bool loop, float pitch, float pan, float gain) override {
         const unsigned id = ++lastId_;
-        if (auto path = find(file, "effect")) hdk_audio_effect(path->c_str(), loop, gain, id);
+        if (auto path = find(file, "effect"))
+            hdk_audio_effect(path->c_str(), loop, pitch > 0 ? pitch : 1.0f, std::clamp(pan, -1.0f, 1.0f), gain, id);
         return id;
     }
     void stopEffect(unsigned id) override { hdk_audio_effect_stop(id); }
