@@ -5,7 +5,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev clang-format-14
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libgbm1
-  libpng-dev zlib1g-dev libpugixml-dev nlohmann-json3-dev
+  libpng-dev zlib1g-dev libpugixml-dev libfreetype-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils
   librsvg2-bin sox libsox-fmt-mp3 lame python3 python3-cairo fonts-comfortaa
@@ -14,10 +14,14 @@ PKGS=(
 )
 # The browser build compiles FreeType, libpng, zlib and pugixml from Debian's own sources
 # (tools/web_deps.sh), so apt needs their deb-src lines beside the deb ones.
-src_list=/etc/apt/sources.list.d/hotdog-kitchen-src.sources
+src_list=/etc/apt/sources.list.d/hotdog-kitchen-src
 need_update=0
-if [ ! -e "$src_list" ] && [ "$(id -u)" -eq 0 ]; then
-  sed -n 's/^Types: deb$/Types: deb-src/;/^Types: /,/^$/p' /etc/apt/sources.list.d/debian.sources >"$src_list"
+if [ ! -e "$src_list.sources" ] && [ ! -e "$src_list.list" ] && [ "$(id -u)" -eq 0 ]; then
+  if [ -e /etc/apt/sources.list.d/debian.sources ]; then
+    sed -n 's/^Types: deb$/Types: deb-src/;/^Types: /,/^$/p' /etc/apt/sources.list.d/debian.sources >"$src_list.sources"
+  else
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$src_list.list"
+  fi
   need_update=1
 fi
 # The page's tests drive Chromium from Node.js; an image may bring a newer Node.js with its npm.
