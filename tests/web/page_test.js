@@ -1,7 +1,8 @@
 // The browser page in Debian's headless Chromium, served from 127.0.0.1:
 //   node page_test.js scenario NAME [DIR]  the scenario (tests/scenarios, or DIR) plays in
 //                                     the page with the native runner's trace, event by
-//                                     event, and its shots alike
+//                                     event, and its shots alike; a malformed script
+//                                     is refused with status 2, naming its line
 //   node page_test.js touch           real touch events on the canvas play the title, the
 //                                     level selection and a station's first step
 //   node page_test.js lifecycle       Escape and the back navigation as the back key, the
@@ -128,6 +129,10 @@ async function scenario(name, dir) {
       fs.writeFileSync(path.join(dir, shot), Buffer.from(r.shots[shot], 'base64'));
       await comparePictures(page, shot, fs.readFileSync(path.join(expected.shots, shot)).toString('base64'), r.shots[shot]);
     }
+    // A malformed script runs nothing and is refused as the runner refuses it.
+    const bad = await page.evaluate(() => window.hotdog.runScenario('wait 1\njump 1 2\n'));
+    if (bad.status !== 2 || bad.trace !== '' || !bad.errors.some((e) => e.includes('line 2')))
+      throw new Error(`a malformed script gave status ${bad.status}, ${bad.trace.length} bytes of trace, ${JSON.stringify(bad.errors)}`);
   });
 }
 
