@@ -5,6 +5,7 @@
 //                                     is refused with status 2, naming its line
 //   node page_test.js touch           real touch events on the canvas play the title, the
 //                                     level selection and a station's first step
+//   node page_test.js video [fails]   the page's rewarded video unlocks a level (or fails)
 //   node page_test.js lifecycle       Escape and the back navigation as the back key, the
 //                                     page's dialog answering the game, hiding and showing
 //                                     the page as background and foreground
@@ -35,7 +36,9 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (tools/setup.sh installs it)');
 }
 
-async function withPage(query, body, viewport = { width: 1136, height: 640 }) {
+// Opens the page in a fresh browser. `viewport` is the window's size; `storage` entries are
+// in the browser's local storage before the page starts.
+async function withPage(query, body, { viewport = { width: 1136, height: 640 }, storage = {} } = {}) {
   const { server, url } = await serve(env('HDK_WEB'));
   // Playwright gives the browser a fresh profile folder of its own.
   const browser = await chromium.launch({
@@ -46,6 +49,9 @@ async function withPage(query, body, viewport = { width: 1136, height: 640 }) {
   });
   try {
     const context = await browser.newContext({ viewport, hasTouch: true });
+    await context.addInitScript((entries) => {
+      for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+    }, storage);
     const page = await context.newPage();
     // What the loading panel said, for the tests that look at it.
     await page.addInitScript(() => {
@@ -159,44 +165,81 @@ async function designToPage(page) {
   return (x, y, id = 0) => ({ x: box.x + x * box.width / 1136, y: box.y + (640 - y) * box.height / 640, id });
 }
 
-async function touch(cdp, type, points) {
-  await cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+// Touches as a touch screen sends them (through the DevTools protocol), at design points.
+async function touchScreen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const at = await designToPage(page);
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  const tap = async (x, y) => {
+    await send('touchStart', [at(x, y)]);
+    await send('touchEnd', []);
+  };
+  return { at, send, tap };
+}
+
+// From the launch to level 1 chosen: the title's play button, the interstitial, the level.
+async function playToLevelOne(page, screen, titleShot) {
+  await until(page, 'the title with its play button risen', (evs, t) => t > 11.5 && evs.some((e) => e.name === 'MainScreen'));
+  if (titleShot) await page.screenshot({ path: path.join(out, titleShot) });
+  await screen.tap(514, 213);
+  const levels = await until(page, 'the level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
+  // The page's simulated interstitial shows over the canvas for two seconds, then goes.
+  await page.waitForSelector('#overlay >> text=Advertisement', { timeout: 5000 });
+  await page.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
+  await until(page, 'the level selection to settle', (evs, t) => t > levels.t + 4.5);
+  await screen.tap(582, 382);
 }
 
 async function touchCase() {
   await withPage('?trace&fixed-step', async (page) => {
     const first = await page.evaluate(() => window.hotdog.firstFrame);
     console.log(`first frame ${first.toFixed(0)} ms after the navigation began`);
-    const cdp = await page.context().newCDPSession(page);
-    const at = await designToPage(page);
-    const tap = async (x, y) => {
-      await touch(cdp, 'touchStart', [at(x, y)]);
-      await touch(cdp, 'touchEnd', []);
-    };
-    await until(page, 'the title with its play button risen', (evs, t) => t > 11.5 && evs.some((e) => e.name === 'MainScreen'));
-    await page.screenshot({ path: path.join(out, 'live-title.png') });
-    await tap(514, 213);
-    const levels = await until(page, 'the level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
-    // The page's simulated interstitial shows over the canvas for two seconds, then goes.
-    await page.waitForSelector('#overlay >> text=Advertisement', { timeout: 5000 });
-    await page.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
-    await until(page, 'the level selection to settle', (evs, t) => t > levels.t + 4.5);
-    await tap(582, 382);
+    const screen = await touchScreen(page);
+    const { at, send } = screen;
+    await playToLevelOne(page, screen, 'live-title.png');
     const hint = await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
     await until(page, 'the station to take touches', (evs, t) => t > hint.t + 1.5);
     await page.screenshot({ path: path.join(out, 'live-station.png') });
     // The flour bag dragged onto the bowl, while a second finger rests on the table.
-    await touch(cdp, 'touchStart', [at(807, 400)]);
-    await touch(cdp, 'touchStart', [at(807, 400), at(200, 120, 1)]);
+    await send('touchStart', [at(807, 400)]);
+    await send('touchStart', [at(807, 400), at(200, 120, 1)]);
     for (let k = 1; k <= 20; ++k) {
-      await touch(cdp, 'touchMove', [at(807 + (430 - 807) * k / 20, 400), at(200, 120, 1)]);
+      await send('touchMove', [at(807 + (430 - 807) * k / 20, 400), at(200, 120, 1)]);
       await page.waitForTimeout(20);
     }
-    await touch(cdp, 'touchMove', [at(430, 400)]);  // the second finger lifts first
-    await touch(cdp, 'touchEnd', []);
+    await send('touchMove', [at(430, 400)]);  // the second finger lifts first
+    await send('touchEnd', []);
     await until(page, 'the flour to pour (the step advancing)', (evs) => evs.some((e) => e.ev === 'particle' && e.file === 'flour.plist'), 20);
     console.log('the touches played the title, the level selection and the first step');
-  }, { width: 960, height: 720 });  // not the game's shape: the canvas is letterboxed
+  }, { viewport: { width: 960, height: 720 } });  // not the game's shape: the canvas is letterboxed
+}
+
+// Level 1 not yet unlocked by a video: choosing it plays the page's simulated rewarded
+// video, which unlocks it when it ends, or (with ?video-fails) fails with a message.
+async function videoCase(fails) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'));
+  const script = path.join(out, 'wait1.script');
+  fs.writeFileSync(script, 'wait 1\n');
+  native(script, data);  // a first launch's settings, as the page would have kept them
+  const settings = JSON.parse(fs.readFileSync(path.join(data, 'settings.json'), 'utf8'));
+  settings.VedioAd1.value = 0;
+  await withPage('?trace&fixed-step' + (fails ? '&video-fails' : ''), async (page) => {
+    const screen = await touchScreen(page);
+    await playToLevelOne(page, screen);
+    await until(page, 'the host asked for the video', (evs) => evs.some((e) => e.ev === 'host' && e.method === 'ShowRewardedVideo'));
+    await page.waitForSelector('#overlay >> text=Rewarded video', { timeout: 5000 });
+    await page.screenshot({ path: path.join(out, fails ? 'live-video-fails.png' : 'live-video.png') });
+    if (fails) {
+      await page.waitForSelector('#overlay >> text=Video Ads not available!', { timeout: 10000 });
+      await page.click('#overlay button >> text=OK');
+    } else {
+      await until(page, 'the level unlocked', (evs) =>
+        evs.some((e) => e.ev === 'setting' && e.key === 'VedioAd1' && e.value === 1), 10);
+    }
+    const unlocked = (await events(page)).some((e) => e.ev === 'setting' && e.key === 'VedioAd1' && e.value === 1);
+    if (unlocked === fails) throw new Error(fails ? 'a failed video unlocked the level' : 'the video did not unlock the level');
+    await until(page, 'the level to start all the same', (evs) => evs.some((e) => e.name === 'JScreen1'));
+  }, { storage: { 'hotdog-kitchen:/data/settings.json': JSON.stringify(settings) } });
 }
 
 // The page's keys, history, visibility and dialog, as the phone's back key, background and
@@ -268,9 +311,10 @@ async function settingsCase() {
 }
 
 const [what, name, dir] = process.argv.slice(2);
-const cases = { scenario: () => scenario(name, dir), touch: touchCase, lifecycle: lifecycleCase, settings: settingsCase };
+const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
+                lifecycle: lifecycleCase, settings: settingsCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | lifecycle | settings');
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings');
   process.exit(2);
 }
 cases[what]().catch((e) => {
