@@ -39,6 +39,7 @@ void Game::start(HostSetup setup) {
     s.assetDir = std::move(setup.assetDir);
     s.audio = setup.audio ? std::move(setup.audio) : e2d::nullAudio();
     s.settings = openSettings(setup.dataDir);
+    if (setup.wrapSettings) s.settings = setup.wrapSettings(std::move(s.settings));
     if (setup.trace) {
         s.audio = e2d::recordingAudio(std::move(s.audio), *setup.trace);
         s.settings = e2d::recordingSettings(std::move(s.settings), *setup.trace);

@@ -35,7 +35,10 @@ struct GameEntry {
 // What a host brings to a start. Services left null get the engine's silent ones.
 struct HostSetup {
     std::string assetDir;
-    std::string dataDir;              // folder of the settings file; empty keeps the settings in memory
+    std::string dataDir;  // folder of the settings file; empty keeps the settings in memory
+    // When set, wraps the settings file in the host's own layer (the browser keeps the
+    // file in its storage after every flush).
+    std::function<std::unique_ptr<e2d::SettingsStore>(std::unique_ptr<e2d::SettingsStore>)> wrapSettings;
     e2d::TraceSink* trace = nullptr;  // when set, sound and settings are recorded into it too
     std::unique_ptr<e2d::AudioPlayer> audio;
     std::unique_ptr<e2d::HostCalls> host;

@@ -1,7 +1,9 @@
 #include "script.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <istream>
 #include <sstream>
 
@@ -39,8 +41,7 @@ public:
     double number(const char* what) {
         const std::string& w = word(what);
         double v = 0;
-        auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-        if (ec != std::errc() || end != w.data() + w.size() || !std::isfinite(v))
+        if (!decimal(w, v) || !std::isfinite(v))
             fail("expected " + std::string(what) + " (a number), found \"" + w + "\"");
         if (std::abs(v) > kMaxMagnitude)
             fail("expected " + std::string(what) + " (a number from -1000000 to 1000000), found \"" + w + "\"");
@@ -64,6 +65,17 @@ public:
     [[noreturn]] void fail(const std::string& message) const { throw Error(line_, message); }
 
 private:
+    // A plain decimal number ("-12", "3.5", "1e3"), as std::from_chars reads one; read with
+    // strtod, which the browser build's C++ library has no from_chars for, after refusing
+    // what strtod takes and from_chars does not (a leading "+", hexadecimal, blanks).
+    static bool decimal(const std::string& w, double& v) {
+        if (w.empty() || w[0] == '+' || w.find_first_of("xX \t") != std::string::npos) return false;
+        errno = 0;
+        char* end = nullptr;
+        v = std::strtod(w.c_str(), &end);
+        return errno == 0 && end == w.c_str() + w.size();
+    }
+
     std::string sofar() const {
         std::string s;
         for (std::size_t i = 0; i < next_; ++i) s += (i ? " " : "") + words_[i];

@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -103,11 +103,9 @@ std::string render(const Values& values) {
             if (!std::isfinite(f)) {
                 out += "0.0";  // JSON has no infinities; such a value is meaningless here anyway
             } else {
-                char buf[32];
-                auto res = std::to_chars(buf, buf + sizeof buf, f);  // shortest text that reads back exactly
-                std::string_view text(buf, std::size_t(res.ptr - buf));
+                const std::string text = detail::shortestText(f);  // reads back exactly
                 out += text;
-                if (text.find_first_of(".eE") == std::string_view::npos) out += ".0";
+                if (text.find_first_of(".eE") == std::string::npos) out += ".0";
             }
         }
         out += "}";

@@ -1,0 +1,323 @@
+// The browser page in Debian's headless Chromium, served from 127.0.0.1:
+//   node page_test.js scenario NAME [DIR]  the scenario (tests/scenarios, or DIR) plays in
+//                                     the page with the native runner's trace, event by
+//                                     event, and its shots alike; a malformed script
+//                                     is refused with status 2, naming its line
+//   node page_test.js touch           real touch events on the canvas play the title, the
+//                                     level selection and a station's first step
+//   node page_test.js video [fails]   the page's rewarded video unlocks a level (or fails)
+//   node page_test.js lifecycle       Escape and the back navigation as the back key, the
+//                                     page's dialog answering the game, hiding and showing
+//                                     the page as background and foreground
+//   node page_test.js settings        the assets load behind the progress bar, and a
+//                                     reload finds the settings the first load wrote
+// Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
+// HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
+'use strict';
+const { chromium } = require('playwright-core');
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { serve } = require(path.join(__dirname, '../../tools/web_serve.js'));
+
+const env = (name) => {
+  if (!process.env[name]) throw new Error(`${name} is not set`);
+  return process.env[name];
+};
+const out = env('HDK_OUT');
+fs.mkdirSync(out, { recursive: true });
+
+function chromiumPath() {
+  for (const dir of (process.env.PATH || '').split(':')) {
+    const p = path.join(dir, 'chromium');
+    if (fs.existsSync(p)) return p;
+  }
+  throw new Error('no chromium on PATH (tools/setup.sh installs it)');
+}
+
+// Opens the page in a fresh browser. `viewport` is the window's size; `storage` entries are
+// in the browser's local storage before the page starts.
+async function withPage(query, body, { viewport = { width: 1136, height: 640 }, storage = {} } = {}) {
+  const { server, url } = await serve(env('HDK_WEB'));
+  // Playwright gives the browser a fresh profile folder of its own.
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    chromiumSandbox: process.getuid() !== 0,  // no sandbox only where it cannot work: as root
+    args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync', '--no-first-run'],
+  });
+  try {
+    const context = await browser.newContext({ viewport, hasTouch: true });
+    await context.addInitScript((entries) => {
+      for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+    }, storage);
+    const page = await context.newPage();
+    // What the loading panel said, for the tests that look at it.
+    await page.addInitScript(() => {
+      window.loadingSeen = [];
+      document.addEventListener('DOMContentLoaded', () => {
+        const progress = document.getElementById('progress'), status = document.getElementById('status');
+        new MutationObserver(() => window.loadingSeen.push([status.textContent, progress.style.width]))
+          .observe(document.getElementById('loading'), { subtree: true, attributes: true, childList: true, characterData: true });
+      });
+    });
+    const problems = [];
+    page.on('pageerror', (e) => problems.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error' && !m.text().includes('favicon')) console.log(`page: ${m.text()}`); });
+    await page.goto(url + 'index.html' + query);
+    await page.evaluate(() => window.hotdog.ready);
+    await body(page);
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+function native(script, data) {
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-native-'));
+  const trace = path.join(shots, 'trace.jsonl');
+  execFileSync(env('HDK_HOTDOG'), ['--headless', '--script', script, '--trace', trace, '--shots', shots,
+                                   '--data', data || fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'))],
+               { env: { ...process.env, SDL_AUDIODRIVER: 'dummy' }, stdio: ['ignore', 'ignore', 'inherit'] });
+  return { trace: fs.readFileSync(trace, 'utf8'), shots };
+}
+
+function sameEvents(what, expected, actual) {
+  const e = expected.split('\n').filter(Boolean), a = actual.split('\n').filter(Boolean);
+  for (let i = 0; i < Math.max(e.length, a.length); ++i) {
+    if (e[i] !== a[i])
+      throw new Error(`${what}: event ${i + 1} differs\n  native: ${e[i] || '(none)'}\n  page:   ${a[i] || '(none)'}`);
+  }
+  console.log(`${what}: ${e.length} events, identical`);
+}
+
+// Compares two PNGs (base64) in the page. A pixel differs when a channel is off by more
+// than 24 (rasterisers round edges and gradients a little differently); a few may.
+async function comparePictures(page, name, expected, actual) {
+  const r = await page.evaluate(async ([e, a]) => {
+    const pixels = async (b64) => {
+      const bmp = await createImageBitmap(await (await fetch('data:image/png;base64,' + b64)).blob());
+      const c = new OffscreenCanvas(bmp.width, bmp.height).getContext('2d');
+      c.drawImage(bmp, 0, 0);
+      return c.getImageData(0, 0, bmp.width, bmp.height);
+    };
+    const [x, y] = [await pixels(e), await pixels(a)];
+    if (x.width !== y.width || x.height !== y.height) return { size: `${y.width}x${y.height}` };
+    let off = 0, sum = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      let m = 0;
+      for (let k = 0; k < 3; ++k) { const d = Math.abs(x.data[i + k] - y.data[i + k]); sum += d; m = Math.max(m, d); }
+      if (m > 24) ++off;
+    }
+    return { off, share: off / (x.width * x.height), mean: sum / (x.width * x.height * 3) };
+  }, [expected, actual]);
+  if (r.size) throw new Error(`${name}: the page's shot is ${r.size}, not 1136x640`);
+  console.log(`${name}: ${r.off} pixels differ (${(100 * r.share).toFixed(3)}%), mean difference ${r.mean.toFixed(3)}`);
+  if (r.share > 0.005 || r.mean > 1.0) throw new Error(`${name}: the page's picture differs from the native one`);
+}
+
+async function scenario(name, dir) {
+  const file = path.join(dir || env('HDK_SCENARIOS'), name + '.script');
+  const expected = native(file);
+  await withPage('?scenario', async (page) => {
+    const r = await page.evaluate((text) => window.hotdog.runScenario(text), fs.readFileSync(file, 'utf8'));
+    fs.writeFileSync(path.join(out, name + '.trace'), r.trace);
+    if (r.status !== 0) throw new Error(`the scenario ended with status ${r.status}: ${r.errors.join('\n')}`);
+    sameEvents(name, expected.trace, r.trace);
+    const names = fs.readdirSync(expected.shots).filter((f) => f.endsWith('.png')).sort();
+    if (names.join() !== Object.keys(r.shots).sort().join())
+      throw new Error(`shots: native ${names.join(' ')}; page ${Object.keys(r.shots).sort().join(' ')}`);
+    const dir = path.join(out, 'shots-' + name);
+    fs.mkdirSync(dir, { recursive: true });
+    for (const shot of names) {
+      fs.writeFileSync(path.join(dir, shot), Buffer.from(r.shots[shot], 'base64'));
+      await comparePictures(page, shot, fs.readFileSync(path.join(expected.shots, shot)).toString('base64'), r.shots[shot]);
+    }
+    // A malformed script runs nothing and is refused as the runner refuses it.
+    const bad = await page.evaluate(() => window.hotdog.runScenario('wait 1\njump 1 2\n'));
+    if (bad.status !== 2 || bad.trace !== '' || !bad.errors.some((e) => e.includes('line 2')))
+      throw new Error(`a malformed script gave status ${bad.status}, ${bad.trace.length} bytes of trace, ${JSON.stringify(bad.errors)}`);
+  });
+}
+
+// ---- the game played live ----------------------------------------------------------------
+const events = async (page) =>
+  (await page.evaluate(() => window.hotdog.sessionTrace())).split('\n').filter(Boolean).map((l) => JSON.parse(l));
+
+async function until(page, what, test, seconds = 60) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const evs = await events(page);
+    const clock = await page.evaluate(() => window.hotdog.sessionClock());
+    const found = test(evs, clock);
+    if (found) return found;
+    if (Date.now() > end) throw new Error(`waited ${seconds} s for ${what}; the trace so far:\n` +
+                                          evs.slice(-8).map((e) => JSON.stringify(e)).join('\n'));
+    await page.waitForTimeout(100);
+  }
+}
+
+// Design points (origin bottom left) to the page's CSS pixels on the letterboxed canvas.
+async function designToPage(page) {
+  const box = await page.$eval('#canvas', (c) => c.getBoundingClientRect().toJSON());
+  return (x, y, id = 0) => ({ x: box.x + x * box.width / 1136, y: box.y + (640 - y) * box.height / 640, id });
+}
+
+// Touches as a touch screen sends them (through the DevTools protocol), at design points.
+async function touchScreen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const at = await designToPage(page);
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+  const tap = async (x, y) => {
+    await send('touchStart', [at(x, y)]);
+    await send('touchEnd', []);
+  };
+  return { at, send, tap };
+}
+
+// From the launch to level 1 chosen: the title's play button, the interstitial, the level.
+async function playToLevelOne(page, screen, titleShot) {
+  await until(page, 'the title with its play button risen', (evs, t) => t > 11.5 && evs.some((e) => e.name === 'MainScreen'));
+  if (titleShot) await page.screenshot({ path: path.join(out, titleShot) });
+  await screen.tap(514, 213);
+  const levels = await until(page, 'the level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
+  // The page's simulated interstitial shows over the canvas for two seconds, then goes.
+  await page.waitForSelector('#overlay >> text=Advertisement', { timeout: 5000 });
+  await page.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
+  await until(page, 'the level selection to settle', (evs, t) => t > levels.t + 4.5);
+  await screen.tap(582, 382);
+}
+
+async function touchCase() {
+  await withPage('?trace&fixed-step', async (page) => {
+    const first = await page.evaluate(() => window.hotdog.firstFrame);
+    console.log(`first frame ${first.toFixed(0)} ms after the navigation began`);
+    const screen = await touchScreen(page);
+    const { at, send } = screen;
+    await playToLevelOne(page, screen, 'live-title.png');
+    const hint = await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
+    await until(page, 'the station to take touches', (evs, t) => t > hint.t + 1.5);
+    await page.screenshot({ path: path.join(out, 'live-station.png') });
+    // The flour bag dragged onto the bowl, while a second finger rests on the table.
+    await send('touchStart', [at(807, 400)]);
+    await send('touchStart', [at(807, 400), at(200, 120, 1)]);
+    for (let k = 1; k <= 20; ++k) {
+      await send('touchMove', [at(807 + (430 - 807) * k / 20, 400), at(200, 120, 1)]);
+      await page.waitForTimeout(20);
+    }
+    await send('touchMove', [at(430, 400)]);  // the second finger lifts first
+    await send('touchEnd', []);
+    await until(page, 'the flour to pour (the step advancing)', (evs) => evs.some((e) => e.ev === 'particle' && e.file === 'flour.plist'), 20);
+    console.log('the touches played the title, the level selection and the first step');
+  }, { viewport: { width: 960, height: 720 } });  // not the game's shape: the canvas is letterboxed
+}
+
+// Level 1 not yet unlocked by a video: choosing it plays the page's simulated rewarded
+// video, which unlocks it when it ends, or (with ?video-fails) fails with a message.
+async function videoCase(fails) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'));
+  const script = path.join(out, 'wait1.script');
+  fs.writeFileSync(script, 'wait 1\n');
+  native(script, data);  // a first launch's settings, as the page would have kept them
+  const settings = JSON.parse(fs.readFileSync(path.join(data, 'settings.json'), 'utf8'));
+  settings.VedioAd1.value = 0;
+  await withPage('?trace&fixed-step' + (fails ? '&video-fails' : ''), async (page) => {
+    const screen = await touchScreen(page);
+    await playToLevelOne(page, screen);
+    await until(page, 'the host asked for the video', (evs) => evs.some((e) => e.ev === 'host' && e.method === 'ShowRewardedVideo'));
+    await page.waitForSelector('#overlay >> text=Rewarded video', { timeout: 5000 });
+    await page.screenshot({ path: path.join(out, fails ? 'live-video-fails.png' : 'live-video.png') });
+    if (fails) {
+      await page.waitForSelector('#overlay >> text=Video Ads not available!', { timeout: 10000 });
+      await page.click('#overlay button >> text=OK');
+    } else {
+      await until(page, 'the level unlocked', (evs) =>
+        evs.some((e) => e.ev === 'setting' && e.key === 'VedioAd1' && e.value === 1), 10);
+    }
+    const unlocked = (await events(page)).some((e) => e.ev === 'setting' && e.key === 'VedioAd1' && e.value === 1);
+    if (unlocked === fails) throw new Error(fails ? 'a failed video unlocked the level' : 'the video did not unlock the level');
+    await until(page, 'the level to start all the same', (evs) => evs.some((e) => e.name === 'JScreen1'));
+  }, { storage: { 'hotdog-kitchen:/data/settings.json': JSON.stringify(settings) } });
+}
+
+// The page's keys, history, visibility and dialog, as the phone's back key, background and
+// foreground, and the host app's alert.
+async function lifecycleCase() {
+  await withPage('?trace&fixed-step', async (page) => {
+    const alerts = (evs) => evs.filter((e) => e.ev === 'host' && e.method === 'showNativeAlert');
+    const exitAlert = ['Alert', 'Are you sure you want exit?', 'NO', 'YES', ''];
+    await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
+    await page.keyboard.press('Escape');  // also the touch that lets the page sound
+    const sound = async (what, test) => {
+      const end = Date.now() + 10000;
+      let a;
+      while (!test(a = await page.evaluate(() => window.hotdog.audio()))) {
+        if (Date.now() > end) throw new Error(`the sound is not ${what}: ${JSON.stringify(a)}`);
+        await page.waitForTimeout(50);
+      }
+    };
+    await sound('playing the title music', (a) => a && a.musicPlaying && a.music === 'running' && a.effects === 'running');
+    const first = await until(page, 'the exit dialog', (evs) => alerts(evs)[0]);
+    if (JSON.stringify(first.args) !== JSON.stringify(exitAlert)) throw new Error(`the alert asked ${JSON.stringify(first.args)}`);
+    await page.screenshot({ path: path.join(out, 'live-dialog.png') });
+    await page.click('#overlay button >> text=NO');
+    await page.waitForSelector('#overlay', { state: 'hidden' });
+
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    await sound('paused in the background', (a) => a.music === 'suspended' && a.effects === 'suspended');
+    await setHidden(false);
+    await sound('resumed in the foreground', (a) => a.music === 'running' && a.effects === 'running');
+    const tail = (evs, n) => evs.slice(-n).map((e) => e.ev + (e.what ? ' ' + e.what : '')).join(', ');
+    const lifecycle = tail(await events(page), 6);
+    if (lifecycle !== 'engine pause, music-pause, effects-pause-all, engine resume, music-resume, effects-resume-all')
+      throw new Error(`hidden and shown again: ${lifecycle}`);
+
+    await page.goBack();  // the browser's back navigation
+    await until(page, 'the second exit dialog', (evs) => alerts(evs)[1]);
+    await page.click('#overlay button >> text=YES');
+    await until(page, 'the game to end', (evs) => evs.some((e) => e.ev === 'engine' && e.what === 'end'));
+    await page.click('#overlay button >> text=Play again');
+    await until(page, 'the game to start again', (evs) => evs.length > 0 && !evs.some((e) => e.ev === 'engine' && e.what === 'end') &&
+                                                          evs.some((e) => e.name === 'LoadingScreen'));
+    console.log('Escape and the back navigation asked to leave; NO stayed, YES ended; hiding paused, showing resumed');
+  });
+}
+
+async function settingsCase() {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'));
+  const script = path.join(out, 'wait1.script');
+  fs.writeFileSync(script, 'wait 1\n');
+  const launch = (trace) => trace.split('\n').filter(Boolean).map((l) => JSON.parse(l)).filter((e) => e.t === 0)
+    .map(({ t, ...rest }) => JSON.stringify(rest)).join('\n');
+  const firstNative = launch(native(script, data).trace), secondNative = launch(native(script, data).trace);
+  if (firstNative === secondNative) throw new Error('the native first and second launches do not differ: nothing to check');
+  await withPage('?trace&fixed-step', async (page) => {
+    const loading = await page.evaluate(() => window.loadingSeen);
+    if (!loading.some(([text, width]) => /^Loading… \d+ MB$/.test(text) && parseFloat(width) === 100))
+      throw new Error(`the loading panel showed no finished download: ${JSON.stringify(loading)}`);
+    await until(page, 'a second of play', (evs, t) => t > 1);
+    sameEvents('first launch', firstNative, launch(await page.evaluate(() => window.hotdog.sessionTrace())));
+    await page.reload();
+    await page.evaluate(() => window.hotdog.ready);
+    await until(page, 'a second of play after the reload', (evs, t) => t > 1);
+    sameEvents('after the reload', secondNative, launch(await page.evaluate(() => window.hotdog.sessionTrace())));
+  });
+}
+
+const [what, name, dir] = process.argv.slice(2);
+const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
+                lifecycle: lifecycleCase, settings: settingsCase };
+if (!cases[what]) {
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings');
+  process.exit(2);
+}
+cases[what]().catch((e) => {
+  console.error(`FAILED: ${e.stack || e}`);
+  process.exit(1);
+});
