@@ -12,7 +12,8 @@ struct Probe {
     Ptr<TouchListener> listener;
 };
 
-Probe probe(Node* parent, const std::string& name, std::vector<std::string>& log, bool claim = true, int z = 0) {
+Probe probe(const Ptr<Node>& parent, const std::string& name, std::vector<std::string>& log, bool claim = true,
+            int z = 0) {
     Probe p{Node::create(), TouchListener::create()};
     p.node->setContentSize({100, 100});
     parent->addChild(p.node, z);
@@ -186,7 +187,7 @@ TEST_F(EngineTest, ListenersOfNodesRemovedDuringDispatchGetNothingMore) {
 
 TEST_F(EngineTest, KeyReleasesReachEveryEnabledKeyListenerOfTheRunningScene) {
     std::vector<std::string> log;
-    auto keyProbe = [&](Node* parent, const std::string& name) {
+    auto keyProbe = [&](const Ptr<Node>& parent, const std::string& name) {
         Ptr<Node> n = Node::create();
         parent->addChild(n);
         Ptr<KeyListener> k = KeyListener::create();

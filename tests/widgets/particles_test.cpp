@@ -17,7 +17,7 @@ protected:
         ps->setPosition(at);
         return ps;
     }
-    bool inScene(Node* n) const { return n->parent() != nullptr; }
+    bool inScene(const Ptr<ParticleSystem>& ps) const { return ps->parent() != nullptr; }
 };
 
 }  // namespace
@@ -176,7 +176,7 @@ TEST_F(ParticleTest, TraceHasTheWorldPositionSetRightAfterAdding) {
     auto holder = Node::create();
     holder->setPosition(200, 100);
     scene_->addChild(holder);
-    auto stopped = add("fx/gravity.plist", {368, 220}, holder);
+    auto stopped = add("fx/gravity.plist", {368, 220}, holder.get());
     stopped->stopSystem();  // created stopped, as a station's frying particles are
     EXPECT_TRUE(trace_.of("particle").empty()) << "not before it has been placed";
     frames(1);
@@ -278,7 +278,7 @@ TEST_F(ParticleTest, TextureFromAnotherSpriteAndRunsRepeatExactly) {
     auto redSprite = Sprite::create(picture("red.png", 4, 4, {255, 0, 0, 255}));
     auto run = [&] {
         auto ps = add("burst.plist", {568, 320});
-        ps->setTexture(redSprite->texture());
+        ps->setTexture(Ptr<Texture>(redSprite->texture()));
         EXPECT_EQ(ps->texture(), redSprite->texture());
         frames(12);
         ps->removeFromParent();

@@ -108,12 +108,16 @@ public:
     int handles = 0;
 };
 
+// Shares ownership of a Ref. Taking ownership of a raw pointer is written out (Ptr<T>(p))
+// and there is no silent way back to T* (get() says it), so call sites show who owns what.
 template <class T>
 class Ptr {
 public:
     Ptr() = default;
     Ptr(std::nullptr_t) {}
-    Ptr(T* p) : p_(p) { if (p_) p_->retain(); }
+    explicit Ptr(T* p) : p_(p) {
+        if (p_) p_->retain();
+    }
     Ptr(const Ptr& o) : p_(o.p_) { if (p_) p_->retain(); }
     Ptr(Ptr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
     template <class U> Ptr(const Ptr<U>& o) : p_(o.get()) { if (p_) p_->retain(); }
@@ -123,7 +127,11 @@ public:
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
     explicit operator bool() const { return p_ != nullptr; }
-    operator T*() const { return p_; }
+    template <class U>
+    bool operator==(const Ptr<U>& o) const {
+        return p_ == o.get();
+    }
+    bool operator==(const T* o) const { return p_ == o; }
 
 private:
     T* p_ = nullptr;

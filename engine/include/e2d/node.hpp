@@ -30,9 +30,9 @@ public:
     // ---- tree --------------------------------------------------------------------------
     // Children draw by local z-order; equal z-orders keep the order they were added in.
     // A negative z-order draws behind the parent.
-    void addChild(Node* child);                 // z = child's current local z-order
-    void addChild(Node* child, int z);
-    void addChild(Node* child, int z, int tag);
+    void addChild(Ptr<Node> child);  // z = child's current local z-order
+    void addChild(Ptr<Node> child, int z);
+    void addChild(Ptr<Node> child, int z, int tag);
     // Removing cancels the child's actions, schedules and listeners (and those of its
     // subtree) for good. Safe to call while the tree is being walked: detaching from the
     // children list is deferred to the end of the current dispatch/update/visit, but the

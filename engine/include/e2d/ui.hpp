@@ -89,7 +89,7 @@ public:
     void scrollToTop(float seconds, bool attenuated = true);
     void scrollToBottom(float seconds, bool attenuated = true);
     // Adds to the inner container.
-    void addItem(Node* child, int z = 0);
+    void addItem(Ptr<Node> child, int z = 0);
 
     // True when `t` is the touch this view follows and it has become a scroll.
     bool isScrollingTouch(const Touch& t) const;

@@ -46,11 +46,11 @@ Node::~Node() {
     for (auto& l : keyListeners_) l->node_ = nullptr;
 }
 
-void Node::addChild(Node* child) { addChild(child, child ? child->localZ_ : 0); }
+void Node::addChild(Ptr<Node> child) { addChild(child, child ? child->localZ_ : 0); }
 
-void Node::addChild(Node* child, int z) { addChild(child, z, child ? child->tag_ : kNoTag); }
+void Node::addChild(Ptr<Node> child, int z) { addChild(child, z, child ? child->tag_ : kNoTag); }
 
-void Node::addChild(Node* child, int z, int tag) {
+void Node::addChild(Ptr<Node> child, int z, int tag) {
     if (!child) {
         log("addChild: null child ignored");
         return;
@@ -63,7 +63,7 @@ void Node::addChild(Node* child, int z, int tag) {
     child->localZ_ = z;
     child->tag_ = tag;
     child->orderOfArrival_ = ++nextArrival;
-    children_.push_back(Ptr<Node>(child));
+    children_.push_back(child);
     childrenDirty_ = true;
     if (running_) {
         TreeWalk walk;

@@ -296,7 +296,7 @@ void ParticleSystem::Impl::load(const std::string& file, const std::string_view*
     } else if (embedded.find_first_not_of(" \t\r\n") != std::string::npos) {
         auto& cache = embeddedTextures();
         if (Texture* t = cache[path].get()) {
-            texture = t;
+            texture = Ptr<Texture>(t);
         } else {
             std::string why;
             if (auto img = detail::decodeEmbeddedImage(embedded, why)) {

@@ -193,7 +193,7 @@ struct ScrollView::Impl {
     }
 };
 
-ScrollView::ScrollView() : inner_(Node::create()), impl_(std::make_unique<Impl>()) { addChild(inner_.get()); }
+ScrollView::ScrollView() : inner_(Node::create()), impl_(std::make_unique<Impl>()) { addChild(inner_); }
 
 ScrollView::~ScrollView() = default;
 
@@ -228,7 +228,7 @@ bool ScrollView::isScrollBarEnabled() const { return impl_->bar; }
 void ScrollView::setClippingEnabled(bool on) { impl_->clip = on; }
 bool ScrollView::isClippingEnabled() const { return impl_->clip; }
 
-void ScrollView::addItem(Node* child, int z) { inner_->addChild(child, z); }
+void ScrollView::addItem(Ptr<Node> child, int z) { inner_->addChild(std::move(child), z); }
 
 void ScrollView::scrollToLeft(float seconds, bool attenuated) {
     if (impl_->dir != ScrollDirection::Horizontal) return;
