@@ -107,6 +107,7 @@ class IScreen1 : public Station<IScreen1> {
 
         // The hand made last, as in every station; this one starts at once with touches on.
         makeHandIndicator({303, 395});
+        setRules();
         HintLabelCome(kStoveOn);
     }
 
@@ -128,40 +129,40 @@ class IScreen1 : public Station<IScreen1> {
         return Need{isStirStep() ? Need::Way::Stir : Need::Way::Drag, item, kItems[std::size_t(step() - 1)].target};
     }
 
-    void onTouchBegan() override {
-        if (tapKnob()) return;
+    // The recipe: the knob lights the stove, four things go into the pan, a stir, the
+    // salt, a second stir. The knob is tapped whatever the step; it answers only when due.
+    void setRules() {
+        auto into = [this](int k, void (IScreen1::*adds)(Sprite*)) {
+            auto reached = [this, k, adds] {
+                PutSound();
+                (this->*adds)(items_[std::size_t(k - 1)]);
+            };
+            return StepRule{[this] { return takeItem(); }, kItems[std::size_t(k - 1)].target, reached};
+        };
+        StepRule stirring{[this] { return takeItem(); }};
+        stirring.moved = [this] { stirMove(); };
+        stirring.released = [this] { putDown(); };
+        setStepRules({{kStoveOn, {[this] { return takeItem(); }}},
+                      {kOil, into(kOil, &IScreen1::pourOil)},
+                      {kRedCapsicum, into(kRedCapsicum, &IScreen1::pourBowl)},
+                      {kOnion, into(kOnion, &IScreen1::pourBowl)},
+                      {kCapsicum, into(kCapsicum, &IScreen1::pourBowl)},
+                      {kFirstStir, stirring},
+                      {kSalt, into(kSalt, &IScreen1::shakeSalt)},
+                      {kSecondStir, stirring}});
+    }
+
+    Node* takeItem() {
+        if (tapKnob()) return nullptr;
         Sprite* item = current();
-        if (!item || !hits(item)) return;
+        if (!hits(item)) return nullptr;
         pickUp(item);
         item->setLocalZOrder(5);
         if (isStirStep()) {
             handIndicator_->setVisible(true);
             startLoopSound("SpoomMix.mp3");
         }
-    }
-
-    void onTouchMoved() override {
-        Sprite* item = current();
-        if (!isDragging() || !item) return;
-        follow(item);
-        if (isStirStep()) {
-            stir(item);
-            return;
-        }
-        if (!reaches(item, kItems[std::size_t(step() - 1)].target)) return;
-        dragDone();
-        PutSound();
-        if (step() == kOil) pourOil(item);
-        else if (step() == kSalt) shakeSalt(item);
-        else pourBowl(item);
-    }
-
-    void onTouchEnded() override {
-        Sprite* item = current();
-        if (!isDragging() || !item) return;
-        handIndicator_->setVisible(false);
-        if (isStirStep()) item->setTexture("spatula.png");
-        dropBack(item);
+        return item;
     }
 
     // ---- the stove --------------------------------------------------------------------
@@ -212,6 +213,20 @@ class IScreen1 : public Station<IScreen1> {
     }
 
     // ---- stirring: one counted stir per move that leaves the spatula over the point ---
+    void stirMove() {
+        Sprite* spatula = current();
+        follow(spatula);
+        stir(spatula);
+    }
+
+    // Let go mid-stir: the spatula goes back to be taken again.
+    void putDown() {
+        Sprite* spatula = current();
+        handIndicator_->setVisible(false);
+        spatula->setTexture("spatula.png");
+        dropBack(spatula);
+    }
+
     void stir(Sprite* spatula) {
         if (!reaches(spatula, kStirPoint)) {
             spatula->setTexture("spatula.png");
