@@ -139,17 +139,21 @@ class IScreen1 : public Station<IScreen1> {
             };
             return StepRule{[this] { return takeItem(); }, kItems[std::size_t(k - 1)].target, reached};
         };
-        StepRule stirring{[this] { return takeItem(); }};
-        stirring.moved = [this] { stirMove(); };
-        stirring.released = [this] { putDown(); };
+        // A stir is counted on each move; what the counted stirs do to the pan is `mix`.
+        auto stirring = [this](void (IScreen1::*mix)(Sprite*)) {
+            StepRule rule{[this] { return takeItem(); }};
+            rule.moved = [this, mix] { stirMove(mix); };
+            rule.released = [this] { putDown(); };
+            return rule;
+        };
         setStepRules({{kStoveOn, {[this] { return takeItem(); }}},
                       {kOil, into(kOil, &IScreen1::pourOil)},
                       {kRedCapsicum, into(kRedCapsicum, &IScreen1::pourBowl)},
                       {kOnion, into(kOnion, &IScreen1::pourBowl)},
                       {kCapsicum, into(kCapsicum, &IScreen1::pourBowl)},
-                      {kFirstStir, stirring},
+                      {kFirstStir, stirring(&IScreen1::mixFirst)},
                       {kSalt, into(kSalt, &IScreen1::shakeSalt)},
-                      {kSecondStir, stirring}});
+                      {kSecondStir, stirring(&IScreen1::mixSecond)}});
     }
 
     Node* takeItem() {
@@ -213,21 +217,9 @@ class IScreen1 : public Station<IScreen1> {
     }
 
     // ---- stirring: one counted stir per move that leaves the spatula over the point ---
-    void stirMove() {
+    void stirMove(void (IScreen1::*mix)(Sprite*)) {
         Sprite* spatula = current();
         follow(spatula);
-        stir(spatula);
-    }
-
-    // Let go mid-stir: the spatula goes back to be taken again.
-    void putDown() {
-        Sprite* spatula = current();
-        handIndicator_->setVisible(false);
-        spatula->setTexture("spatula.png");
-        dropBack(spatula);
-    }
-
-    void stir(Sprite* spatula) {
         if (!reaches(spatula, kStirPoint)) {
             spatula->setTexture("spatula.png");
             return;
@@ -236,11 +228,15 @@ class IScreen1 : public Station<IScreen1> {
         spatula->setTexture("spatula1.png");
         ++stirs_;
         for (Sprite* layer : layers_) layer->setRotation(layer->rotation() + 5);
-        if (step() == kFirstStir) {
-            mixFirst(spatula);
-        } else {
-            mixSecond(spatula);
-        }
+        (this->*mix)(spatula);
+    }
+
+    // Let go mid-stir: the spatula goes back to be taken again.
+    void putDown() {
+        Sprite* spatula = current();
+        handIndicator_->setVisible(false);
+        spatula->setTexture("spatula.png");
+        dropBack(spatula);
     }
 
     void mixFirst(Sprite* spatula) {
