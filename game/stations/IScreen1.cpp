@@ -141,7 +141,7 @@ class IScreen1 : public Station<IScreen1> {
         };
         // A stir is counted on each move; what the counted stirs do to the pan is `mix`.
         auto stirring = [this](void (IScreen1::*mix)(Sprite*)) {
-            StepRule rule{[this] { return takeItem(); }};
+            StepRule rule{[this] { return takeSpatula(); }};
             rule.moved = [this, mix] { stirMove(mix); };
             rule.released = [this] { putDown(); };
             return rule;
@@ -162,11 +162,15 @@ class IScreen1 : public Station<IScreen1> {
         if (!hits(item)) return nullptr;
         pickUp(item);
         item->setLocalZOrder(5);
-        if (isStirStep()) {
-            handIndicator_->setVisible(true);
-            startLoopSound("SpoomMix.mp3");
-        }
         return item;
+    }
+
+    Node* takeSpatula() {
+        Node* spatula = takeItem();
+        if (!spatula) return nullptr;
+        handIndicator_->setVisible(true);
+        startLoopSound("SpoomMix.mp3");
+        return spatula;
     }
 
     // ---- the stove --------------------------------------------------------------------
