@@ -107,6 +107,7 @@ class IScreen1 : public Station<IScreen1> {
 
         // The hand made last, as in every station; this one starts at once with touches on.
         makeHandIndicator({303, 395});
+        setRules();
         HintLabelCome(kStoveOn);
     }
 
@@ -128,40 +129,48 @@ class IScreen1 : public Station<IScreen1> {
         return Need{isStirStep() ? Need::Way::Stir : Need::Way::Drag, item, kItems[std::size_t(step() - 1)].target};
     }
 
-    void onTouchBegan() override {
-        if (tapKnob()) return;
+    // The recipe: the knob lights the stove, four things go into the pan, a stir, the
+    // salt, a second stir. The knob is tapped whatever the step; it answers only when due.
+    void setRules() {
+        auto into = [this](int k, void (IScreen1::*adds)(Sprite*)) {
+            auto reached = [this, k, adds] {
+                PutSound();
+                (this->*adds)(items_[std::size_t(k - 1)]);
+            };
+            return StepRule{[this] { return takeItem(); }, kItems[std::size_t(k - 1)].target, reached};
+        };
+        // A stir is counted on each move; what the counted stirs do to the pan is `mix`.
+        auto stirring = [this](void (IScreen1::*mix)(Sprite*)) {
+            StepRule rule{[this] { return takeSpatula(); }};
+            rule.moved = [this, mix] { stirMove(mix); };
+            rule.released = [this] { putDown(); };
+            return rule;
+        };
+        setStepRules({{kStoveOn, {[this] { return takeItem(); }}},
+                      {kOil, into(kOil, &IScreen1::pourOil)},
+                      {kRedCapsicum, into(kRedCapsicum, &IScreen1::pourBowl)},
+                      {kOnion, into(kOnion, &IScreen1::pourBowl)},
+                      {kCapsicum, into(kCapsicum, &IScreen1::pourBowl)},
+                      {kFirstStir, stirring(&IScreen1::mixFirst)},
+                      {kSalt, into(kSalt, &IScreen1::shakeSalt)},
+                      {kSecondStir, stirring(&IScreen1::mixSecond)}});
+    }
+
+    Node* takeItem() {
+        if (tapKnob()) return nullptr;
         Sprite* item = current();
-        if (!item || !hits(item)) return;
+        if (!hits(item)) return nullptr;
         pickUp(item);
         item->setLocalZOrder(5);
-        if (isStirStep()) {
-            handIndicator_->setVisible(true);
-            startLoopSound("SpoomMix.mp3");
-        }
+        return item;
     }
 
-    void onTouchMoved() override {
-        Sprite* item = current();
-        if (!isDragging() || !item) return;
-        follow(item);
-        if (isStirStep()) {
-            stir(item);
-            return;
-        }
-        if (!reaches(item, kItems[std::size_t(step() - 1)].target)) return;
-        dragDone();
-        PutSound();
-        if (step() == kOil) pourOil(item);
-        else if (step() == kSalt) shakeSalt(item);
-        else pourBowl(item);
-    }
-
-    void onTouchEnded() override {
-        Sprite* item = current();
-        if (!isDragging() || !item) return;
-        handIndicator_->setVisible(false);
-        if (isStirStep()) item->setTexture("spatula.png");
-        dropBack(item);
+    Node* takeSpatula() {
+        Node* spatula = takeItem();
+        if (!spatula) return nullptr;
+        handIndicator_->setVisible(true);
+        startLoopSound("SpoomMix.mp3");
+        return spatula;
     }
 
     // ---- the stove --------------------------------------------------------------------
@@ -212,7 +221,9 @@ class IScreen1 : public Station<IScreen1> {
     }
 
     // ---- stirring: one counted stir per move that leaves the spatula over the point ---
-    void stir(Sprite* spatula) {
+    void stirMove(void (IScreen1::*mix)(Sprite*)) {
+        Sprite* spatula = current();
+        follow(spatula);
         if (!reaches(spatula, kStirPoint)) {
             spatula->setTexture("spatula.png");
             return;
@@ -221,11 +232,15 @@ class IScreen1 : public Station<IScreen1> {
         spatula->setTexture("spatula1.png");
         ++stirs_;
         for (Sprite* layer : layers_) layer->setRotation(layer->rotation() + 5);
-        if (step() == kFirstStir) {
-            mixFirst(spatula);
-        } else {
-            mixSecond(spatula);
-        }
+        (this->*mix)(spatula);
+    }
+
+    // Let go mid-stir: the spatula goes back to be taken again.
+    void putDown() {
+        Sprite* spatula = current();
+        handIndicator_->setVisible(false);
+        spatula->setTexture("spatula.png");
+        dropBack(spatula);
     }
 
     void mixFirst(Sprite* spatula) {

@@ -54,6 +54,7 @@ class IScreen3 : public Station<IScreen3> {
             cut_[i] = createSprite(this, "Bread_opan_Thumb.png", kCutAt[i], 5, 1, 1);
             cut_[i]->setVisible(false);
         }
+        setRules();
         usualStart(kToCloth, kClothHint, Vec2{386, 393});
     }
 
@@ -75,61 +76,57 @@ class IScreen3 : public Station<IScreen3> {
         return std::nullopt;
     }
 
-    void onTouchBegan() override {
-        switch (step()) {
-            case kToCloth: takeWholeBun(); break;
-            case kCut:
-                if (hits(knife_)) take(knife_, knife_->position());
-                break;
-            case kToPlate:
-                if (hits(bun_) && bun_->opacity() == kLive) pickUp(bun_, false);
-                break;
-        }
+    // The recipe: a whole bun to the cloth, the knife pulled across it, the cut bun to the
+    // plate. The knife does not follow the finger: a pull far enough to the left cuts, and
+    // a shorter one leaves it where it is.
+    void setRules() {
+        StepRule cut{[this] { return takeKnife(); }};
+        cut.moved = [this] { pullKnife(); };
+        cut.released = [this] {
+            setDragging(false);
+            Touch_Method(0.5f);
+        };
+        setStepRules({
+            {kToCloth,
+             {[this] { return takeWholeBun(); }, kClothTarget,
+              [this] {
+                  Touch_Method(1.5f);
+                  land(bun_, kOnCloth, 100, [this] { bringKnife(); });
+              },
+              [this] {
+                  whole_[picked_]->setVisible(true);
+                  bun_->setVisible(false);
+              }}},
+            {kCut, std::move(cut)},
+            {kToPlate,
+             {[this] { return takeCutBun(); },
+              kPlateTarget,
+              [this] { land(bun_, cut_[done_]->position(), 10, [this] { deliver(); }); },
+              {},
+              [this] { return bun_->opacity() == kLive; }}},
+        });
     }
 
-    void onTouchMoved() override {
-        if (!isDragging()) return;
-        switch (step()) {
-            case kToCloth:
-                follow(bun_);
-                if (!reaches(bun_, kClothTarget)) return;
-                setDragging(false);
-                Touch_Method(1.5f);
-                land(bun_, kOnCloth, 100, [this] { bringKnife(); });
-                break;
-            case kCut:
-                if (savedPosition().x - touchPoint().x <= kPull) return;
-                setDragging(false);
-                Touch_Method(kCutSeconds);
-                knife_->runAction(seq(moveBy(kCutSeconds, {-320, 0}), call([this] { cutDone(); })));
-                break;
-            case kToPlate:
-                follow(bun_);
-                if (!reaches(bun_, kPlateTarget) || bun_->opacity() != kLive) return;
-                dragDone();
-                land(bun_, cut_[done_]->position(), 10, [this] { deliver(); });
-                break;
-        }
+    Node* takeKnife() {
+        if (!hits(knife_)) return nullptr;
+        take(knife_, knife_->position());
+        return knife_;
     }
 
-    void onTouchEnded() override {
-        if (!isDragging()) return;
-        switch (step()) {
-            case kToCloth:
-                dropBack(bun_, [this] {
-                    whole_[picked_]->setVisible(true);
-                    bun_->setVisible(false);
-                });
-                break;
-            case kCut:  // not pulled far enough: the knife stays where it is
-                setDragging(false);
-                Touch_Method(0.5f);
-                break;
-            case kToPlate: dropBack(bun_); break;
-        }
+    void pullKnife() {
+        if (savedPosition().x - touchPoint().x <= kPull) return;
+        setDragging(false);
+        Touch_Method(kCutSeconds);
+        knife_->runAction(seq(moveBy(kCutSeconds, {-320, 0}), call([this] { cutDone(); })));
     }
 
-    void takeWholeBun() {
+    Node* takeCutBun() {
+        if (!hits(bun_) || bun_->opacity() != kLive) return nullptr;
+        pickUp(bun_, false);
+        return bun_;
+    }
+
+    Node* takeWholeBun() {
         for (std::size_t i = 0; i < whole_.size(); ++i) {
             Sprite* whole = whole_[i];
             if (!hits(whole) || !whole->isVisible()) continue;
@@ -139,8 +136,9 @@ class IScreen3 : public Station<IScreen3> {
             whole->setVisible(false);
             bun_->setVisible(true);
             follow(bun_);
-            return;
+            return bun_;
         }
+        return nullptr;
     }
 
     void bringKnife() {

@@ -63,6 +63,7 @@ class JScreen1 : public Station<JScreen1> {
 
         commonExitEffect(bowl_, 1);
         commonEntryEffect(bowl_, 1);
+        setRules();
         usualStart(kFlour, kFlour, Vec2{386, 393}, [this] { commonEntryEffect(ingredient_[0], 1); });
     }
 
@@ -74,42 +75,43 @@ class JScreen1 : public Station<JScreen1> {
         return Need{step() == kStir ? Need::Way::Stir : Need::Way::Drag, item, kTargets[step() - 1]};
     }
 
-    void onTouchBegan() override {
+    // The recipe: five ingredients go into the bowl, then the spoon stirs over it.
+    void setRules() {
+        auto into = [this](int k, void (JScreen1::*pours)(Sprite*)) {
+            auto reached = [this, k, pours] {
+                PutSound();
+                (this->*pours)(ingredient_[k - 1]);
+            };
+            return StepRule{[this] { return takeIngredient(); }, kTargets[k - 1], reached};
+        };
+        StepRule stirring{[this] { return takeSpoon(); }};
+        stirring.moved = [this] { stirMove(); };
+        stirring.released = [this] {
+            handIndicator_->setVisible(false);
+            dropBack(ingredient_[kStir - 1]);
+        };
+        setStepRules({{kFlour, into(kFlour, &JScreen1::pourFlour)},
+                      {kEgg, into(kEgg, &JScreen1::crackEgg)},
+                      {kSalt, into(kSalt, &JScreen1::shakeSalt)},
+                      {kBeans, into(kBeans, &JScreen1::pourBeans)},
+                      {kWater, into(kWater, &JScreen1::pourWater)},
+                      {kStir, std::move(stirring)}});
+    }
+
+    Node* takeIngredient() {
         Sprite* item = current();
-        if (!item || !hits(item)) return;
+        if (!hits(item)) return nullptr;
         pickUp(item);
         item->setLocalZOrder(5);
-        if (step() == kStir) {
-            handIndicator_->setVisible(true);
-            startLoopSound("SpoomMix.mp3");
-        }
+        return item;
     }
 
-    void onTouchMoved() override {
-        Sprite* item = current();
-        if (!isDragging() || !item) return;
-        follow(item);
-        if (!reaches(item, kTargets[step() - 1])) return;
-        if (step() == kStir) {
-            stir();
-            return;
-        }
-        dragDone();
-        PutSound();
-        switch (step()) {
-            case kFlour: pourFlour(item); break;
-            case kEgg: crackEgg(item); break;
-            case kSalt: shakeSalt(item); break;
-            case kBeans: pourBeans(item); break;
-            case kWater: pourWater(item); break;
-        }
-    }
-
-    void onTouchEnded() override {
-        Sprite* item = current();
-        if (!isDragging() || !item) return;
-        handIndicator_->setVisible(false);
-        dropBack(item);
+    Node* takeSpoon() {
+        Node* spoon = takeIngredient();
+        if (!spoon) return nullptr;
+        handIndicator_->setVisible(true);
+        startLoopSound("SpoomMix.mp3");
+        return spoon;
     }
 
     // ---- the five pours ---------------------------------------------------------------
@@ -157,7 +159,13 @@ class JScreen1 : public Station<JScreen1> {
             })));
     }
 
-    // ---- stirring ---------------------------------------------------------------------
+    // ---- stirring: one counted stir per move that leaves the spoon over the bowl -------
+    void stirMove() {
+        Sprite* spoon = ingredient_[kStir - 1];
+        follow(spoon);
+        if (reaches(spoon, kTargets[kStir - 1])) stir();
+    }
+
     void stir() {
         handIndicator_->setVisible(false);
         ++stirs_;

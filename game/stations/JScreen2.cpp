@@ -83,17 +83,9 @@ class JScreen2 : public Station<JScreen2> {
             commonExitEffect(n, 1);
         commonExitEffect(pan_, 2);
         commonEntryEffect(pan_, 2);
+        setRules();
         // Touches are on from the start and the first hint comes at once.
         HintLabelCome(0);
-    }
-
-    Sprite* tool() const {
-        switch (step()) {
-            case kOil: return oilBottle_;
-            case kBatter: return spoon_;
-            case kSpatula: return spatula_;
-            default: return nullptr;
-        }
     }
 
     std::optional<Need> need() const override {
@@ -111,13 +103,28 @@ class JScreen2 : public Station<JScreen2> {
         return std::nullopt;
     }
 
-    void onTouchBegan() override {
+    // The recipe: the knob, the oil, then three rounds of a spoonful of batter and the
+    // spatula; the knob again. A spoon and a spatula carry a load, so their moves do more
+    // than bring them to one target. A let-go keeps the load.
+    void setRules() {
+        StepRule batter{[this] { return takeTool(spoon_); }};
+        batter.moved = [this] { moveSpoon(); };
+        StepRule spatula{[this] { return takeTool(spatula_); }};
+        spatula.moved = [this] { moveSpatula(); };
+        setStepRules({{kStoveOff, {[this] { return takeTool(nullptr); }}},
+                      {kOil, {[this] { return takeTool(oilBottle_); }, kPanForOil, [this] { pourOil(); }}},
+                      {kBatter, std::move(batter)},
+                      {kSpatula, std::move(spatula)}});
+    }
+
+    // The knob answers a touch on it whatever the step, when it is due; the same touch may
+    // also take the step's tool.
+    Node* takeTool(Sprite* tool) {
         if (knob_->boundingBox().contains(touchIn(stove_)) && knob_->opacity() == kArmed) tapKnob();
-        Sprite* t = tool();
-        if (t && hits(t)) {
-            pickUp(t);
-            t->setLocalZOrder(5);
-        }
+        if (!tool || !hits(tool)) return nullptr;
+        pickUp(tool);
+        tool->setLocalZOrder(5);
+        return tool;
     }
 
     void tapKnob() {
@@ -143,33 +150,23 @@ class JScreen2 : public Station<JScreen2> {
         }
     }
 
-    void onTouchMoved() override {
-        Sprite* t = tool();
-        if (!isDragging() || !t) return;
-        follow(t);
-        switch (step()) {
-            case kOil:
-                if (reaches(t, kPanForOil)) pourOil();
-                break;
-            case kBatter:
-                if (!spoonLoaded_) dipSpoon();
-                else if (reaches(t, kPanForBatter)) pourBatter();
-                break;
-            case kSpatula:
-                if (spatula_->opacity() != kArmed) break;
-                if (!spatulaLoaded_ && reaches(t, kPanForSpatula)) liftTortilla();
-                else if (spatulaLoaded_ && reaches(t, kPlateForSpatula)) deliverTortilla();
-                break;
-        }
+    // Any move dips the empty spoon; the loaded one pours once it is over the pan.
+    void moveSpoon() {
+        follow(spoon_);
+        if (!spoonLoaded_) dipSpoon();
+        else if (reaches(spoon_, kPanForBatter)) pourBatter();
     }
 
-    void onTouchEnded() override {
-        Sprite* t = tool();
-        if (isDragging() && t) dropBack(t);  // a loaded spoon or spatula keeps its load
+    // The spatula lifts the tortilla in the pan and lays it on the plate; once the three
+    // are done it is still taken but does nothing.
+    void moveSpatula() {
+        follow(spatula_);
+        if (spatula_->opacity() != kArmed) return;
+        if (!spatulaLoaded_ && reaches(spatula_, kPanForSpatula)) liftTortilla();
+        else if (spatulaLoaded_ && reaches(spatula_, kPlateForSpatula)) deliverTortilla();
     }
 
     void pourOil() {
-        dragDone();
         PutSound();
         auto steps = pour(
             oilBottle_, kOilPour, panOil_, [this](Weak<ParticleSystem> stream) { oilStream_ = stream; },

@@ -144,6 +144,10 @@ void StationScreen::onTouchBegan() {
 void StationScreen::onTouchMoved() {
     const StepRule* rule = stepRule();
     if (!dragging_ || !rule || !carried_) return;
+    if (rule->moved) {
+        rule->moved();
+        return;
+    }
     follow(carried_);
     if (!reaches(carried_, rule->target) || (rule->ready && !rule->ready())) return;
     dragDone();
@@ -153,7 +157,8 @@ void StationScreen::onTouchMoved() {
 void StationScreen::onTouchEnded() {
     const StepRule* rule = stepRule();
     if (!dragging_ || !rule || !carried_) return;
-    if (rule->upright) dropBackUpright(carried_, rule->letGo);
+    if (rule->released) rule->released();
+    else if (rule->upright) dropBackUpright(carried_, rule->letGo);
     else dropBack(carried_, rule->letGo);
 }
 

@@ -94,6 +94,10 @@ protected:
     // animates the step and turns touches on again when the next step may begin. A
     // let-go short of the target jumps the item back (turning it upright on the way when
     // `upright`: a tipped bottle), then runs `letGo` (when given).
+    // A step whose drag is not a bringing gives `moved` and `released`: each move of the
+    // drag runs `moved` instead of bringing the item to the target (a stir counts, a
+    // knife is pulled; it calls follow() itself when the item goes along), and a let-go
+    // runs `released` instead of the jump back.
     struct StepRule {
         std::function<e2d::Node*()> take;
         e2d::Rect target;
@@ -101,6 +105,8 @@ protected:
         std::function<void()> letGo;
         std::function<bool()> ready;
         bool upright = false;
+        std::function<void()> moved;
+        std::function<void()> released;
     };
     // The station's rules by step; a step without one ignores touches.
     void setStepRules(std::map<int, StepRule> rules) { rules_ = std::move(rules); }
