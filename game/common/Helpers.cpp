@@ -1,6 +1,8 @@
 #include "common/Helpers.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace e2d;
 
@@ -11,6 +13,21 @@ constexpr float kSlide = 900;  // how far the slide helpers move a node
 // Type 1 is the right side of the screen, type 2 the left; anything else is no side.
 bool isSide(int type) { return type == 1 || type == 2; }
 float sideSign(int type) { return type == 1 ? 1.0f : -1.0f; }
+
+// Where each node whose entry slide began is to come to rest. A drag may cut the slide
+// short; the place is kept until the node gets there, leaves by an exit or is gone.
+struct Entry {
+    Weak<Node> node;
+    Vec2 end;
+};
+std::vector<Entry>& entries() {
+    static std::vector<Entry> noted;
+    std::erase_if(noted, [](const Entry& e) { return !e.node || e.node->position() == e.end; });
+    return noted;
+}
+void forgetEntry(const Node* node) {
+    std::erase_if(entries(), [node](const Entry& e) { return e.node.get() == node; });
+}
 
 }  // namespace
 
@@ -35,22 +52,33 @@ Label* createLable(Node* parent, const std::string& text, Vec2 position) {
     return label.get();
 }
 
+std::optional<Vec2> entryEnd(const Node* node) {
+    for (const Entry& e : entries())
+        if (e.node.get() == node) return e.end;
+    return std::nullopt;
+}
+
 void commonEntryEffect(Node* node, int type) {
     if (!node || !isSide(type)) return;
     // The node comes in from the side it was moved to, towards the other one.
+    forgetEntry(node);
+    entries().push_back({node, node->position() + Vec2(-sideSign(type) * kSlide, 0)});
     node->runAction(seq(delay(0.1f), call([] { playSound("entry_sfx.mp3"); }),
                         easeBackInOut(moveBy(1, {-sideSign(type) * kSlide, 0})), call([node] {
+                            forgetEntry(node);
                             if (Node* parent = node->parent()) setParticle(parent, node->position(), false);
                         })));
 }
 
 void commonExitWithEffect(Node* node, int type) {
     if (!node || !isSide(type)) return;
+    forgetEntry(node);
     node->runAction(seq(delay(0.1f), easeBackInOut(moveBy(1, {sideSign(type) * kSlide, 0})), hide()));
 }
 
 void commonExitEffect(Node* node, int type) {
     if (!node || !isSide(type)) return;
+    forgetEntry(node);
     node->setPositionX(node->position().x + sideSign(type) * kSlide);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <e2d/e2d.hpp>
@@ -10,6 +11,9 @@
 e2d::Sprite* createSprite(e2d::Node* parent, const std::string& picture, e2d::Vec2 position, int z, float sx, float sy);
 e2d::Label* createLable(e2d::Node* parent, const std::string& text, e2d::Vec2 position);
 void commonEntryEffect(e2d::Node* node, int type);
+// Where the node's entry slide brings it to rest, while it is not there yet (a drag may
+// have cut the slide short); nothing once it got there or left by an exit.
+std::optional<e2d::Vec2> entryEnd(const e2d::Node* node);
 void commonExitWithEffect(e2d::Node* node, int type);
 void commonExitEffect(e2d::Node* node, int type);
 float CommonBowlEffect(e2d::Sprite* bowl, e2d::Sprite* content, e2d::Sprite* target, e2d::Vec2 pourPoint,

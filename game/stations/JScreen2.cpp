@@ -273,7 +273,9 @@ class JScreen2 : public Station<JScreen2> {
         onPlate->setScale(0);
         JallyEffect(onPlate);
         ++tortillasDone_;
-        auto back = easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f);
+        // Back where it was taken, and on to where its slide ends if it was taken sliding in:
+        // it slides in again from there.
+        ActionPtr back = goHome();
         if (tortillasDone_ == 3) {
             spatula_->setOpacity(kSpatulaRetired);
             HintLabelCome(4);

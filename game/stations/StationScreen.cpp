@@ -167,6 +167,7 @@ void StationScreen::locate(const Touch& t) {
 }
 
 void StationScreen::take(Node* n, Vec2 from) {
+    entryRest_ = entryEnd(n);
     n->stopAllActions();
     dragging_ = true;
     savedPosition_ = from;
@@ -181,9 +182,11 @@ void StationScreen::pickUp(Node* n, bool tapSound) {
 void StationScreen::dropBack(Node* n, std::function<void()> restore) {
     dragging_ = false;
     Touch_Method(0.5f);
-    n->runAction(seq(easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f), call([restore] {
-                         if (restore) restore();
-                     })));
+    std::vector<ActionPtr> back{easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f), call([restore] {
+                                    if (restore) restore();
+                                })};
+    if (entryRest_) back.push_back(restOfEntry());
+    n->runAction(seq(std::move(back)));
 }
 
 void StationScreen::dropBackUpright(Node* n, std::function<void()> restore) {
@@ -195,8 +198,11 @@ void StationScreen::dropBackUpright(Node* n, std::function<void()> restore) {
 }
 
 ActionPtr StationScreen::goHome() const {
-    return spawn(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f));
+    auto home = spawn(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, savedPosition_, 80, 1), 0.5f));
+    return entryRest_ ? seq(home, restOfEntry()) : home;
 }
+
+ActionPtr StationScreen::restOfEntry() const { return easeInOut(moveTo(0.5f, *entryRest_), 2); }
 
 void StationScreen::land(Node* n, Vec2 rest, float height, std::function<void()> next, float seconds) {
     n->runAction(seq(jumpTo(seconds, rest, height, 1), call([next] {

@@ -131,14 +131,17 @@ protected:
     // (takes the sprite from where it stands and moves it to the touch), follow the touch,
     // and the jump back when let go short of the target. Taking stops whatever moves the
     // sprite (an entry or exit slide, a wobble, a jump), so it stays under the finger and
-    // goes back exactly where it was taken.
+    // goes back exactly where it was taken. An entry slide cut short then finishes: back
+    // there, the item slides on to where its entry would have ended (0.5 s), so an item
+    // taken at the screen's edge does not stay half off it.
     void take(e2d::Node* n, e2d::Vec2 from);
     void pickUp(e2d::Node* n, bool tapSound = true);
     void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
     void dropBack(e2d::Node* n, std::function<void()> restore = {});
     // The same for an item let go tipped over (a sauce bottle): it turns upright on the way.
     void dropBackUpright(e2d::Node* n, std::function<void()> restore = {});
-    // Turns upright while it makes the eased jump back to the saved position (0.5 s).
+    // Turns upright while it makes the eased jump back to the saved position (0.5 s), then
+    // finishes an entry the take cut short.
     e2d::ActionPtr goHome() const;
     // Lands a dragged sprite on its resting place and runs `next` after the jump.
     void land(e2d::Node* n, e2d::Vec2 rest, float height, std::function<void()> next, float seconds = 0.5f);
@@ -205,12 +208,15 @@ protected:
 
 private:
     void locate(const e2d::Touch& t);
+    // From where a cut entry was taken on to where it would have ended.
+    e2d::ActionPtr restOfEntry() const;
     void onExit() override;
 
     const StepRule* stepRule() const;
 
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
+    std::optional<e2d::Vec2> entryRest_;  // where the entry the take cut short would have ended
     std::map<int, StepRule> rules_;
     e2d::Node* carried_ = nullptr;  // the item the current drag brings (a sprite of the screen)
     int activeTouch_ = 0;      // the finger whose touches the station's rules see

@@ -140,4 +140,27 @@ TEST_F(JScreen2Test, TheBowlEmptiesAndThePlateFillsInOrder) {
     EXPECT_EQ(hints().back(), "Turn Off The Stove");
 }
 
+// The spatula taken as soon as it shows, half off the edge, and a tortilla delivered in
+// the same stroke: it goes back there, then on to where its slide ends, so the next time
+// it slides in it comes to rest on screen.
+TEST_F(JScreen2Test, ASpatulaTakenAtTheEdgeComesBackOnScreen) {
+    stoveOnAndOil();
+    dip();
+    bring(kSpoon, kPan);
+    waitFor([&] {
+        const float x = onScreen(spatula_).x;
+        return station().step() == 3 && station().touchesOn() && x >= 1060 && x <= 1120;
+    });
+    down(onScreen(spatula_));
+    for (Vec2 p : {Vec2{600, 330}, Vec2{400, 380}, Vec2{330, 400}, Vec2{600, 420}, Vec2{790, 430}}) move(p);
+    up({790, 430});
+    wait(2.5);
+    waitForStep(2);
+    dip();
+    bring(kSpoon, kPan);
+    waitForStep(3);
+    wait(1);
+    expectAt(spatula_, kSpatula);
+}
+
 }  // namespace
