@@ -58,10 +58,20 @@ protected:
                   ("hdk-render-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(assets_);
-        renderer_ = e2d::makeGlRenderer(e2d::Size(float(w), float(h)));
+        renderer_ = makeRenderer(w, h);
         e2d::Services s;
         s.assetDir = assets_.string();
         e2d::Director::start(std::move(s)).setRenderer(renderer_.get());
+    }
+
+    // Inline, or (the suite run again as "render_thread.*") with a render thread that
+    // takes the context: every pixel must come out the same.
+    std::unique_ptr<e2d::GlRenderer> makeRenderer(int w, int h) {
+        const char* threaded = std::getenv("HDK_RENDER_THREAD");
+        if (!threaded || std::string(threaded) != "1") return e2d::makeGlRenderer(e2d::Size(float(w), float(h)));
+        hdk::egl::HeadlessGl* gl = gl_.get();
+        return e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(1136, 640), e2d::GlThreading::RenderThread,
+                                   {[gl] { gl->makeCurrent(); }, [gl] { gl->release(); }, {}});
     }
 
     void TearDown() override {
