@@ -27,6 +27,9 @@ constexpr std::size_t kShortIndexQuads = 65536 / 4;
 // previous one (maybe still in flight on a GPU) reads from.
 constexpr std::size_t kRing = 3;
 
+// Upload copies for a render thread up to this size stay allocated between frames.
+constexpr std::size_t kKeptPixelBytes = 1 << 20;
+
 constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
 
 const char* const kVertexShader = R"(
@@ -59,7 +62,7 @@ void main() { gl_FragColor = v_color; }
 )";
 
 // What lives as long as a renderer and its context: the bytes of its textures, and the
-// GL names of textures that are gone, to be deleted after the frame being recorded.
+// GL names of textures that are gone, deleted when the next frame is played.
 struct Life {
     std::size_t textureBytes = 0;
     std::vector<GLuint> deadTextures, deadFbos;
@@ -160,13 +163,14 @@ struct Target {
 enum class OpKind : std::uint8_t { Target, Clear, Upload, Framebuffer, Draw };
 struct Op {
     OpKind kind;
-    GpuTexture* texture = nullptr;  // Target (null: window), Upload, Framebuffer, Draw (null: solid)
-    BlendFunc blend;                // Draw
-    bool scissor = false;           // Draw: `box` is its scissor box
-    int box[4] = {};                // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
-    float f[4] = {};                // Target: projection; Clear: premultiplied colour
-    std::size_t first = 0;          // Draw: first quad in Frame::quads; Upload: offset in Frame::pixels
-    std::size_t count = 0;          // Draw: quads; Upload: bytes (0: no pixels)
+    GpuTexture* texture = nullptr;         // Target (null: window), Upload, Framebuffer, Draw (null: solid)
+    BlendFunc blend;                       // Draw
+    bool scissor = false;                  // Draw: `box` is its scissor box
+    int box[4] = {};                       // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
+    float f[4] = {};                       // Target: projection; Clear: premultiplied colour
+    std::size_t first = 0;                 // Draw: first quad in Frame::quads; Upload: offset in Frame::pixels
+    std::size_t count = 0;                 // Draw: quads; Upload: bytes (0: no pixels)
+    const std::uint8_t* pixels = nullptr;  // Upload inline: the picture's own pixels
 };
 
 // Everything one hand-over carries. Its vectors keep their storage when cleared.
@@ -175,7 +179,7 @@ struct Frame {
     std::vector<Quad> quads;
     std::vector<std::uint8_t> pixels;               // uploads' pixels, copied in
     std::vector<std::shared_ptr<GpuTexture>> keep;  // alive until played
-    std::vector<GLuint> deadTextures, deadFbos;     // deleted after the steps
+    std::vector<GLuint> deadTextures, deadFbos;     // deleted before the steps
     std::vector<GpuTexture*> brokenTargets;         // framebuffers GL would not complete
     bool swap = false;
     bool empty() const { return ops.empty() && deadTextures.empty() && deadFbos.empty() && !swap; }
@@ -435,8 +439,8 @@ private:
         building_ = 1 - building_;
     }
 
-    // The names of textures gone since the last hand-over are deleted after the frame's
-    // steps: no frame still to play uses them (each keeps what it uses alive).
+    // The names of textures gone since the last hand-over go with this frame: neither
+    // it nor a frame still to play uses them (each keeps what it uses alive).
     void takeDead(Frame& f) {
         f.deadTextures.insert(f.deadTextures.end(), life_->deadTextures.begin(), life_->deadTextures.end());
         f.deadFbos.insert(f.deadFbos.end(), life_->deadFbos.begin(), life_->deadFbos.end());
@@ -450,6 +454,8 @@ private:
         for (const GpuTexture* t : f.brokenTargets)
             logf("renderer: cannot draw into texture \"%s\" (%dx%d)", t->name.c_str(), t->width, t->height);
         f.clear();
+        // Uploads are rare (a screen's pages when it opens): their copies are not kept.
+        if (f.pixels.capacity() > kKeptPixelBytes) std::vector<std::uint8_t>().swap(f.pixels);
     }
 
     Target windowTarget() const { return {nullptr, int(fb_.width), int(fb_.height), design_}; }
@@ -519,10 +525,16 @@ private:
         op.texture = gt.get();
         op.box[0] = t.width();
         op.box[1] = t.height();
-        op.first = f.pixels.size();
         if (hasPixels) {
-            f.pixels.insert(f.pixels.end(), px.begin(), px.end());
             op.count = px.size();
+            // Inline, the upload is played before any game code runs again, so the
+            // picture's pixels are still there; a render thread gets a copy.
+            if (threaded()) {
+                op.first = f.pixels.size();
+                f.pixels.insert(f.pixels.end(), px.begin(), px.end());
+            } else {
+                op.pixels = px.data();
+            }
         }
         f.ops.push_back(op);
         f.keep.push_back(gt);
@@ -629,6 +641,9 @@ private:
     }
 
     void playFrame(Frame& f) {
+        // First, so that a screen's new pictures never sit beside the old ones in GL.
+        if (!f.deadFbos.empty()) glDeleteFramebuffers(GLsizei(f.deadFbos.size()), f.deadFbos.data());
+        if (!f.deadTextures.empty()) glDeleteTextures(GLsizei(f.deadTextures.size()), f.deadTextures.data());
         if (!f.quads.empty()) upload(f.quads.data(), f.quads.size());
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
         glEnableVertexAttribArray(kAttrPos);
@@ -669,7 +684,9 @@ private:
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
                     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, op.box[0], op.box[1], 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                                 op.count ? f.pixels.data() + op.first : nullptr);
+                                 op.pixels  ? op.pixels
+                                 : op.count ? f.pixels.data() + op.first
+                                            : nullptr);
                     break;
                 case OpKind::Framebuffer:
                     // A new target starts clear; the Target step after it binds what is drawn on.
@@ -708,8 +725,6 @@ private:
             }
         }
         if (scissor) glDisable(GL_SCISSOR_TEST);
-        if (!f.deadFbos.empty()) glDeleteFramebuffers(GLsizei(f.deadFbos.size()), f.deadFbos.data());
-        if (!f.deadTextures.empty()) glDeleteTextures(GLsizei(f.deadTextures.size()), f.deadTextures.data());
         if (f.swap) context_.swap();
     }
 
