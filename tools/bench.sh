@@ -6,8 +6,9 @@
 #                             visit without GL for the game's own peak memory
 #   tools/bench.sh --peers    also our bunnymark beside the peer engines, in one run of
 #                             shared/peers/run.sh (Xvfb + llvmpipe; NS=... as it takes)
-#   tools/bench.sh --profile  also where the main thread's time goes in our bunnymark at
-#                             20,000 sprites (headless): engine against GL driver (perf)
+#   tools/bench.sh --profile  also where the game thread's time goes in our bunnymark at
+#                             20,000 sprites (headless): engine against GL driver (perf),
+#                             and the render thread's share beside it
 #   tools/bench.sh --soak     also the long random-input soak (500,000 events; SEED=...)
 #   tools/bench.sh --chaos    also the long chaos sweep (every station and screen, SEEDS=200)
 set -euo pipefail
@@ -48,22 +49,30 @@ if [ "$peers" = 1 ]; then
 $PWD/build/bin/bunnymark headless" bash "$copy/run.sh" 2>&1 | grep -v '^  rep '
 fi
 if [ "$profile" = 1 ]; then
-  echo "== bunnymark headless, 20,000 sprites: main-thread samples by library (perf)"
+  echo "== bunnymark headless, 20,000 sprites: game-thread samples by library (perf)"
   data=$(mktemp)
   LP_NUM_THREADS=4 perf record -q -o "$data" -F 2000 -D 2500 -- taskset -c 0-3 \
     build/bin/bunnymark headless 20000 120 300 2 4 2>/dev/null | grep '^RESULT'
-  # The main thread keeps the program's name; llvmpipe's raster threads are named apart.
-  perf report -i "$data" --no-children --sort comm,dso -g none --stdio 2>/dev/null |
-    awk '$2 == "bunnymark" { sub("%", "", $1); share[$3] += $1; total += $1 }
+  # The game's thread and the renderer's render thread keep the program's name (llvmpipe's
+  # raster threads are named apart); the game's thread is the one whose id is the process's.
+  perf report -i "$data" --no-children --sort pid,dso -g none --stdio 2>/dev/null |
+    awk '$2 ~ /:bunnymark$/ { split($2, t, ":"); tid = t[1] + 0; sub("%", "", $1)
+                               if (main == "" || tid < main) main = tid
+                               n++; share[n] = $1; who[n] = tid; dso[n] = $3 }
          END {
-           for (d in share) {
+           for (i = 1; i <= n; i++) {
+             if (who[i] != main) { render += share[i]; continue }
+             d = dso[i]; total += share[i]; by[d] += share[i]
+           }
+           for (d in by) {
              what = (d == "bunnymark" || d ~ /^lib(m|stdc\+\+)\./) ? "engine" : (d ~ /^libc\./ ? "libc" : "driver")
-             group[what] += share[d]
-             printf "  %-24s %5.1f %%\n", d, 100 * share[d] / total | "sort -k2 -rn"
+             group[what] += by[d]
+             printf "  %-24s %5.1f %%\n", d, 100 * by[d] / total | "sort -k2 -rn"
            }
            close("sort -k2 -rn")
-           printf "engine %.1f %%, GL driver (llvmpipe, its JIT code, the kernel under it) %.1f %%, libc %.1f %%\n",
+           printf "game thread: engine %.1f %%, GL driver (llvmpipe, its JIT code, the kernel under it) %.1f %%, libc %.1f %%\n",
                   100 * group["engine"] / total, 100 * group["driver"] / total, 100 * group["libc"] / total
+           printf "render thread: %.1f times the game thread'"'"'s samples (the GL driver)\n", render / total
          }'
   rm -f "$data"
 fi

@@ -94,12 +94,13 @@ double nowSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-// The GL context and its window (or the headless framebuffer).
+// The GL context and its window (or the headless framebuffer). The renderer's render
+// thread takes the context and ends each frame there: swap, or wait for the GPU headless.
 class Surface {
 public:
     virtual ~Surface() = default;
     virtual const char* api() const = 0;
-    virtual void present() = 0;  // ends the frame: swap, or wait for the GPU headless
+    virtual e2d::GlContext context() = 0;
     virtual bool pumpEvents() { return true; }
 };
 
@@ -134,7 +135,10 @@ public:
         SDL_Quit();
     }
     const char* api() const override { return "SDL2 window, OpenGL ES 2.0 context"; }
-    void present() override { SDL_GL_SwapWindow(window_); }
+    e2d::GlContext context() override {
+        return {[this] { SDL_GL_MakeCurrent(window_, context_); }, [this] { SDL_GL_MakeCurrent(window_, nullptr); },
+                [this] { SDL_GL_SwapWindow(window_); }};
+    }
     bool pumpEvents() override {
         SDL_Event e;
         while (SDL_PollEvent(&e))
@@ -154,7 +158,9 @@ public:
         return gl_ != nullptr;
     }
     const char* api() const override { return "EGL surfaceless, OpenGL ES 2.0 context, framebuffer object"; }
-    void present() override { glFinish(); }
+    e2d::GlContext context() override {
+        return {[this] { gl_->makeCurrent(); }, [this] { gl_->release(); }, [] { glFinish(); }};
+    }
 
 private:
     std::unique_ptr<hdk::egl::HeadlessGl> gl_;
@@ -236,7 +242,8 @@ int main(int argc, char** argv) {
                 label.c_str(), surface->api(), glGetString(GL_VERSION), glGetString(GL_VENDOR),
                 glGetString(GL_RENDERER));
 
-    auto renderer = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
+    auto renderer =
+        e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH), e2d::GlThreading::RenderThread, surface->context());
     e2d::Director& director = e2d::Director::start(e2d::Services{});
     ClearColour cleared(*renderer, e2d::Color4F{26 / 255.0f, 26 / 255.0f, 31 / 255.0f, 1});
     director.setRenderer(&cleared);
@@ -294,7 +301,7 @@ int main(int argc, char** argv) {
             if (!hdk::egl::writePng(args.shot, kW, kH, px.data(), error))
                 std::fprintf(stderr, "bunnymark: %s\n", error.c_str());
         }
-        surface->present();
+        renderer->present();
         const double t = nowSeconds();
         if (!measuring) {
             ++warmDone;

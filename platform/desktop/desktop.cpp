@@ -228,7 +228,13 @@ public:
         if (record) recorder_.emplace(*record, replayCommand(o));
         if (trace) trace_.emplace(*trace, [this] { return double(frames_) * interval_; });
         SDL_Window* window = window_;
-        renderer_ = e2d::makeGlRenderer(drawableSize(window), game_.designSize);
+        // The game's thread records each frame; a render thread of the renderer's own
+        // holds the context, plays the frame to GL and swaps, one frame behind.
+        SDL_GLContext context = w.context;
+        renderer_ = e2d::makeGlRenderer(
+            drawableSize(window), game_.designSize, e2d::GlThreading::RenderThread,
+            {[window, context] { SDL_GL_MakeCurrent(window, context); },
+             [window] { SDL_GL_MakeCurrent(window, nullptr); }, [window] { SDL_GL_SwapWindow(window); }});
         withOverlay_ = std::make_unique<OverlayRenderer>(*renderer_, overlay_);
         HostSetup s;
         s.assetDir = o.assets;
@@ -277,7 +283,7 @@ public:
             platform_->reap();
             ++frames_;  // events of this frame carry its end time
             d.runFrame(interval_);
-            SDL_GL_SwapWindow(window_);
+            renderer_->present();
             pacer_.frameShown(interval_);
         }
         // The replay runs the frames after the last input too, so its trace ends as this one.

@@ -4,6 +4,7 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "egl/png_file.hpp"
@@ -111,6 +112,13 @@ HeadlessGl::~HeadlessGl() {
     // The display stays initialised: EGL hands every caller the same one, and another
     // context may still live on it.
 }
+
+void HeadlessGl::makeCurrent() const {
+    if (!eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, egl_->context))
+        std::fprintf(stderr, "headless GL: %s\n", eglError("eglMakeCurrent").c_str());
+}
+
+void HeadlessGl::release() const { eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
 void HeadlessGl::bindWindow() const {
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);

@@ -19,6 +19,10 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
+    // Makes the context current on the calling thread, or releases it there (so that a
+    // render thread can take it).
+    void makeCurrent() const;
+    void release() const;
     // Binds the window framebuffer again (after drawing elsewhere).
     void bindWindow() const;
     // Writes the window as an opaque PNG, as a screen would show it.

@@ -58,7 +58,7 @@ protected:
                   ("hdk-render-" + std::to_string(::getpid()) + "-" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(assets_);
-        renderer_ = e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(kW, kH));
+        renderer_ = makeRenderer(w, h);
         e2d::Services s;
         s.assetDir = assets_.string();
         e2d::Director& d = e2d::Director::start(std::move(s));
@@ -66,6 +66,17 @@ protected:
         auto view = std::make_unique<e2d::View>(e2d::Size(float(w), float(h)));
         view->setDesignResolution(e2d::Size(kW, kH));
         d.setView(std::move(view));
+    }
+
+    // Inline, or (the suite run again as "render_thread.*") with a render thread that
+    // takes the context: every pixel must come out the same.
+    std::unique_ptr<e2d::GlRenderer> makeRenderer(int w, int h) {
+        const char* threaded = std::getenv("HDK_RENDER_THREAD");
+        if (!threaded || std::string(threaded) != "1")
+            return e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(kW, kH));
+        hdk::egl::HeadlessGl* gl = gl_.get();
+        return e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(kW, kH), e2d::GlThreading::RenderThread,
+                                   {[gl] { gl->makeCurrent(); }, [gl] { gl->release(); }, {}});
     }
 
     void TearDown() override {

@@ -433,6 +433,33 @@ TEST_F(SpritePixels, FramesOffLeaveTheWindowUntilDrawnWhileRenderTexturesStillFi
     EXPECT_TRUE(near(at(520, 320), kGreen, 0)) << "the render texture was not filled: " << at(520, 320);
 }
 
+// Frames handed over without waiting for them: each shows a picture made for it, drops
+// the one before (its GL names go while frames may still be in flight) and paints a
+// render texture that goes at once. The last frame shows exactly its own.
+TEST_F(SpritePixels, PicturesComingAndGoingWhileFramesAreInFlight) {
+    e2d::director().runWithScene(scene_);
+    e2d::Ptr<e2d::Sprite> shown;
+    const int frames = 12;
+    for (int i = 0; i < frames; ++i) {
+        const auto level = std::uint8_t(20 * i);
+        std::vector<std::uint8_t> px(16 * 16 * 4);
+        for (std::size_t p = 0; p < px.size(); p += 4) px[p] = level, px[p + 1] = 0, px[p + 2] = 255, px[p + 3] = 255;
+        if (shown) shown->removeFromParent();
+        shown = e2d::Sprite::createWithTexture(e2d::Texture::fromPixels(16, 16, std::move(px), "frame"));
+        shown->setPosition(200, 200);
+        scene_->addChild(shown);
+        {
+            auto rt = e2d::RenderTexture::create(32, 32);
+            rt->begin(e2d::Color4F{0, 1, 0, 1});
+            rt->end();
+        }
+        e2d::director().runFrame(1.0 / 60);
+        renderer_->present();
+    }
+    pixels_ = renderer_->readPixels();
+    EXPECT_TRUE(near(at(200, 200), Rgba{20 * (frames - 1), 0, 255, 255}, 0)) << at(200, 200);
+}
+
 // A one-second fade from a white screen to a red one: darkening the old scene, black
 // at the midpoint, then brightening the new one.
 TEST_F(SpritePixels, FadeGoesThroughBlackAtItsMidpoint) {
@@ -513,7 +540,7 @@ TEST_F(SpritePixels, PicturesAreUploadedAgainInANewContext) {
     std::string error;
     gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
     ASSERT_TRUE(gl_) << error;
-    renderer_ = e2d::makeGlRenderer(e2d::Size(kW, kH), e2d::Size(kW, kH));
+    renderer_ = makeRenderer(kW, kH);
     e2d::director().setRenderer(renderer_.get());
     // Upload another picture first, so a stale name would now point at it.
     scene_->addChild(other);

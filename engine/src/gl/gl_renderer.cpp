@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "e2d/base.hpp"
 
@@ -23,6 +26,9 @@ constexpr std::size_t kShortIndexQuads = 65536 / 4;
 // Vertex buffers in turn, one per flush: a flush never writes into the buffer the
 // previous one (maybe still in flight on a GPU) reads from.
 constexpr std::size_t kRing = 3;
+
+// Upload copies for a render thread up to this size stay allocated between frames.
+constexpr std::size_t kKeptPixelBytes = 1 << 20;
 
 constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
 
@@ -55,30 +61,44 @@ varying vec4 v_color;
 void main() { gl_FragColor = v_color; }
 )";
 
-// What lives as long as a renderer and its context: the bytes of its textures.
+// What lives as long as a renderer and its context: the bytes of its textures, and the
+// GL names of textures that are gone, deleted when the next frame is played.
 struct Life {
     std::size_t textureBytes = 0;
+    std::vector<GLuint> deadTextures, deadFbos;
 };
 
-// A Texture's GPU data. `owner` ties the GL names to the renderer (and so the context)
-// that made them: after that renderer is gone the names mean nothing, so they are neither
-// deleted nor used.
-struct GpuTexture final : GpuData {
+// A texture's GL names. `owner` ties them to the renderer (and so the context) that made
+// them: after that renderer is gone the names mean nothing, so they are neither deleted
+// nor used. The names are made where GL commands are played; a recorded frame keeps every
+// GpuTexture it uses alive until it has been played, so when the last handle goes (on the
+// recording thread) no frame still in flight uses the names.
+struct GpuTexture {
     GLuint tex = 0;
     GLuint fbo = 0;
-    std::size_t bytes = 0;
+    bool fboAsked = false;  // a framebuffer for it is recorded (the recording side's view)
+    bool coverage = false;  // two bytes a texel, both the coverage (the labels' glyph page)
     std::uint32_t version = 0;  // of the texture's pixels when uploaded
+    std::size_t bytes = 0;
+    int width = 0, height = 0;
+    std::string name;
     std::weak_ptr<Life> owner;
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
-    ~GpuTexture() override {
+    ~GpuTexture() {
         const auto life = owner.lock();
         if (!life) return;
         life->textureBytes -= bytes;
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &tex);
+        if (fbo) life->deadFbos.push_back(fbo);
+        if (tex) life->deadTextures.push_back(tex);
     }
+};
+
+// What a Texture keeps of this renderer: a handle on its GL names, shared with the frames
+// in flight that use them.
+struct GpuHandle final : GpuData {
+    std::shared_ptr<GpuTexture> gt;
 };
 
 GLenum glFactor(BlendFactor f) {
@@ -154,16 +174,54 @@ struct Command {
     std::uint32_t count;
 };
 
-// A GL target: the size it is drawn at and the design space mapped onto it.
+// A GL target as recorded: the size it is drawn at and the design space mapped onto it.
+// `texture` is null for the window.
 struct Target {
-    GLuint fbo;
+    GpuTexture* texture;
     int width, height;
     Size space;
 };
 
+// One recorded GL step. Plain data, so a frame's steps live in one reused vector.
+enum class OpKind : std::uint8_t { Target, Clear, Upload, Framebuffer, Draw };
+struct Op {
+    OpKind kind;
+    GpuTexture* texture = nullptr;         // Target (null: window), Upload, Framebuffer, Draw (null: solid)
+    BlendFunc blend;                       // Draw
+    bool scissor = false;                  // Draw: `box` is its scissor box
+    int box[4] = {};                       // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
+    float f[4] = {};                       // Target: projection; Clear: premultiplied colour
+    std::size_t first = 0;                 // Draw: first quad in Frame::quads; Upload: offset in Frame::pixels
+    std::size_t count = 0;                 // Draw: quads; Upload: bytes (0: no pixels)
+    const std::uint8_t* pixels = nullptr;  // Upload inline: the picture's own pixels
+};
+
+// Everything one hand-over carries. Its vectors keep their storage when cleared.
+struct Frame {
+    std::vector<Op> ops;
+    std::vector<Quad> quads;
+    std::vector<std::uint8_t> pixels;               // uploads' pixels, copied in
+    std::vector<std::shared_ptr<GpuTexture>> keep;  // alive until played
+    std::vector<GLuint> deadTextures, deadFbos;     // deleted before the steps
+    std::vector<GpuTexture*> brokenTargets;         // framebuffers GL would not complete
+    bool swap = false;
+    bool empty() const { return ops.empty() && deadTextures.empty() && deadFbos.empty() && !swap; }
+    void clear() {
+        ops.clear();
+        quads.clear();
+        pixels.clear();
+        keep.clear();
+        deadTextures.clear();
+        deadFbos.clear();
+        brokenTargets.clear();
+        swap = false;
+    }
+};
+
 class GlesRenderer final : public GlRenderer {
 public:
-    GlesRenderer(Size framebuffer, Size design) : fb_(framebuffer), design_(design) {
+    GlesRenderer(Size framebuffer, Size design, GlThreading threading, GlContext context)
+        : fb_(framebuffer), design_(design), context_(std::move(context)) {
         textured_.build(kTexturedFragment);
         solid_.build(kSolidFragment);
         for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
@@ -176,9 +234,26 @@ public:
         windowFbo_ = GLuint(bound);
         clips_.reserve(16);
         clipStack_.reserve(16);
+        if (threading == GlThreading::RenderThread) {
+            if (context_.release) context_.release();
+            worker_ = std::thread([this] { work(); });
+        }
     }
 
     ~GlesRenderer() override {
+        finish();
+        if (worker_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                stop_ = true;
+            }
+            wake_.notify_all();
+            worker_.join();
+            if (context_.bind) context_.bind();
+        }
+        for (Frame& f : frames_) f.clear();
+        glDeleteTextures(GLsizei(life_->deadTextures.size()), life_->deadTextures.data());
+        glDeleteFramebuffers(GLsizei(life_->deadFbos.size()), life_->deadFbos.data());
         for (VertexBuffer& b : ring_) glDeleteBuffers(1, &b.name);
         glDeleteBuffers(1, &ibo_);
         glDeleteProgram(textured_.id);
@@ -197,16 +272,16 @@ public:
         unsorted_ = false;
         lastZ_ = -INFINITY;
         bindTarget(windowTarget());
-        glClearColor(clear.r * clear.a, clear.g * clear.a, clear.b * clear.a, clear.a);
-        glClear(GL_COLOR_BUFFER_BIT);
+        recordClear(clear);
     }
 
     void endFrame() override {
-        flush(windowTarget(), 0);
+        flush(0);
         commands_.clear();
         quads_.clear();
         lastDrawCalls_ = drawCalls_;
         drawCalls_ = 0;
+        if (!threaded()) play();
     }
 
     // Quads wholly outside what can show are dropped here, so they neither cost a
@@ -250,19 +325,16 @@ public:
 
     void renderToTexture(Texture& target, std::optional<Color4F> clear,
                          const std::function<void(Renderer&)>& draw) override {
-        GpuTexture& gt = gpuTexture(target);
-        if (!gt.fbo) {
-            glGenFramebuffers(1, &gt.fbo);
-            glBindFramebuffer(GL_FRAMEBUFFER, gt.fbo);
-            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gt.tex, 0);
-            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
-                logf("renderer: cannot draw into texture \"%s\" (%dx%d)", target.name().c_str(), target.width(),
-                     target.height());
-            glClearColor(0, 0, 0, 0);
-            glClear(GL_COLOR_BUFFER_BIT);
+        const std::shared_ptr<GpuTexture> gt = gpuTexture(target);
+        building().keep.push_back(gt);  // the target may go before its pass is played
+        if (!gt->fboAsked) {
+            gt->fboAsked = true;
+            Op op{OpKind::Framebuffer};
+            op.texture = gt.get();
+            building().ops.push_back(op);
         }
         // Nested inside a frame: what the frame queued so far stays queued, and the
-        // target's own commands go after it and are drawn and dropped here.
+        // target's own commands go after it and are recorded and dropped here.
         const std::size_t firstCommand = commands_.size(), firstQuad = quads_.size();
         const bool unsorted = unsorted_;
         const float lastZ = lastZ_;
@@ -272,14 +344,10 @@ public:
         unsorted_ = false;
         lastZ_ = -INFINITY;
 
-        const Target t{gt.fbo, target.width(), target.height(), target.size()};
-        bindTarget(t);
-        if (clear) {
-            glClearColor(clear->r * clear->a, clear->g * clear->a, clear->b * clear->a, clear->a);
-            glClear(GL_COLOR_BUFFER_BIT);
-        }
+        bindTarget({gt.get(), target.width(), target.height(), target.size()});
+        if (clear) recordClear(*clear);
         draw(*this);
-        flush(t, firstCommand);
+        flush(firstCommand);
 
         commands_.resize(firstCommand);
         quads_.resize(firstQuad);
@@ -288,17 +356,56 @@ public:
         unsorted_ = unsorted;
         lastZ_ = lastZ;
         bindTarget(windowTarget());
+        // Inline, the target holds the result when this returns, as it would without
+        // recording.
+        if (!threaded()) play();
     }
 
     std::size_t drawCallsLastFrame() const override { return lastDrawCalls_; }
     std::size_t textureBytes() const override { return life_->textureBytes; }
 
-    std::vector<std::uint8_t> readPixels() const override {
+    void present() override {
+        if (!threaded()) {
+            play();
+            if (context_.swap) context_.swap();
+            return;
+        }
+        building().swap = bool(context_.swap);
+        handOver();
+    }
+
+    void finish() override {
+        if (!threaded()) {
+            play();
+            return;
+        }
+        handOver();
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return playing_ == nullptr; });
+        lock.unlock();
+        recycle(frames_[1 - building_]);
+    }
+
+    void withContext(const std::function<void()>& call) override {
+        finish();
+        if (!threaded()) {
+            call();
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        call_ = &call;
+        wake_.notify_all();
+        done_.wait(lock, [this] { return call_ == nullptr; });
+    }
+
+    std::vector<std::uint8_t> readPixels() override {
         const int w = int(fb_.width), h = int(fb_.height);
         std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, windowFbo_);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        withContext([&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, windowFbo_);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        });
         // GL rows run bottom to top.
         const std::size_t row = std::size_t(w) * 4;
         for (int y = 0; y < h / 2; ++y)
@@ -319,6 +426,336 @@ private:
         for (const char* p = std::strstr(list, name); p; p = std::strstr(p + 1, name))
             if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == '\0')) return true;
         return false;
+    }
+
+    // ---- recording (the thread that made the renderer) ----------------------------------
+
+    bool threaded() const { return worker_.joinable(); }
+    Frame& building() { return frames_[building_]; }
+
+    // Inline: plays what is recorded now, then lets it go.
+    void play() {
+        Frame& f = building();
+        takeDead(f);
+        if (f.empty()) return;
+        playFrame(f);
+        recycle(f);
+    }
+
+    // Render thread: waits for the frame before to be played, then hands this one over
+    // and records into the other.
+    void handOver() {
+        Frame& f = building();
+        {
+            std::unique_lock lock(mutex_);
+            done_.wait(lock, [this] { return playing_ == nullptr; });
+        }
+        Frame& before = frames_[1 - building_];
+        recycle(before);
+        takeDead(f);
+        if (f.empty()) return;
+        {
+            std::lock_guard lock(mutex_);
+            playing_ = &f;
+        }
+        wake_.notify_all();
+        building_ = 1 - building_;
+    }
+
+    // The names of textures gone since the last hand-over go with this frame: neither
+    // it nor a frame still to play uses them (each keeps what it uses alive).
+    void takeDead(Frame& f) {
+        f.deadTextures.insert(f.deadTextures.end(), life_->deadTextures.begin(), life_->deadTextures.end());
+        f.deadFbos.insert(f.deadFbos.end(), life_->deadFbos.begin(), life_->deadFbos.end());
+        life_->deadTextures.clear();
+        life_->deadFbos.clear();
+    }
+
+    // A played frame: its messages are said here (the log belongs to this thread), and
+    // what it kept alive may go.
+    void recycle(Frame& f) {
+        for (const GpuTexture* t : f.brokenTargets)
+            logf("renderer: cannot draw into texture \"%s\" (%dx%d)", t->name.c_str(), t->width, t->height);
+        f.clear();
+        // Uploads are rare (a screen's pages when it opens): their copies are not kept.
+        if (f.pixels.capacity() > kKeptPixelBytes) std::vector<std::uint8_t>().swap(f.pixels);
+    }
+
+    Target windowTarget() const { return {nullptr, int(fb_.width), int(fb_.height), design_}; }
+
+    void bindTarget(const Target& t) {
+        Op op{OpKind::Target};
+        op.texture = t.texture;
+        op.box[0] = t.width;
+        op.box[1] = t.height;
+        // Design points -> clip space: x' = x * 2 / width - 1.
+        op.f[0] = 2 / t.space.width;
+        op.f[1] = 2 / t.space.height;
+        op.f[2] = op.f[3] = -1;
+        building().ops.push_back(op);
+        current_ = t;
+        updateVisible();
+    }
+
+    void recordClear(Color4F c) {
+        Op op{OpKind::Clear};
+        op.f[0] = c.r * c.a, op.f[1] = c.g * c.a, op.f[2] = c.b * c.a, op.f[3] = c.a;
+        building().ops.push_back(op);
+    }
+
+    // What can show of the current target: all of it, or the current clip widened by
+    // a pixel on each side (the scissor box is rounded to whole pixels).
+    void updateVisible() {
+        visible_ = Rect(Vec2(), current_.space);
+        const std::uint32_t clip = clipStack_.back();
+        if (clip == 0 || current_.width <= 0 || current_.height <= 0) return;
+        const float px = current_.space.width / float(current_.width);
+        const float py = current_.space.height / float(current_.height);
+        const Rect& c = clips_[clip];
+        visible_ =
+            intersect(visible_, Rect(c.minX() - px, c.minY() - py, c.size.width + 2 * px, c.size.height + 2 * py));
+    }
+
+    // A quad that only touches the edge covers no pixel centre, so it goes too.
+    bool outside(const Quad& q) const {
+        float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+        for (int i = 1; i < 4; ++i) {
+            x0 = std::min(x0, q.v[i].x), x1 = std::max(x1, q.v[i].x);
+            y0 = std::min(y0, q.v[i].y), y1 = std::max(y1, q.v[i].y);
+        }
+        return x1 <= visible_.minX() || x0 >= visible_.maxX() || y1 <= visible_.minY() || y0 >= visible_.maxY();
+    }
+
+    // The GL texture of `t`, its upload recorded on first use (and again if it was made
+    // by a renderer that is gone). The pixels are copied into the frame, so the picture
+    // may change or go before the upload is played.
+    std::shared_ptr<GpuTexture> gpuTexture(Texture& t) {
+        if (auto* h = static_cast<GpuHandle*>(t.gpuData()))  // only this renderer sets it
+            if (h->gt->owner.lock() == life_ && h->gt->version == t.version()) return h->gt;
+        auto gt = std::make_shared<GpuTexture>();
+        gt->owner = life_;
+        gt->width = t.width();
+        gt->height = t.height();
+        gt->name = t.name();
+        gt->coverage = t.isCoverage();
+        gt->version = t.version();
+        gt->bytes = std::size_t(t.width()) * std::size_t(t.height()) * (gt->coverage ? 2 : 4);
+        life_->textureBytes += gt->bytes;
+        const auto& px = t.pixels();
+        const bool hasPixels = px.size() == gt->bytes;
+        if (!hasPixels && !t.isTarget())
+            logf("renderer: picture \"%s\" has no pixels; drawn transparent", t.name().c_str());
+        Frame& f = building();
+        Op op{OpKind::Upload};
+        op.texture = gt.get();
+        op.box[0] = t.width();
+        op.box[1] = t.height();
+        if (hasPixels) {
+            op.count = px.size();
+            // Inline, the upload is played before any game code runs again, so the
+            // picture's pixels are still there; a render thread gets a copy.
+            if (threaded()) {
+                op.first = f.pixels.size();
+                f.pixels.insert(f.pixels.end(), px.begin(), px.end());
+            } else {
+                op.pixels = px.data();
+            }
+        }
+        f.ops.push_back(op);
+        f.keep.push_back(gt);
+        auto handle = std::make_unique<GpuHandle>();
+        handle->gt = gt;
+        t.setGpuData(std::move(handle));
+        return gt;
+    }
+
+    // Sorts the commands from `first` to the end into batches and records their draws
+    // onto the current target.
+    void flush(std::size_t first) {
+        const std::size_t n = commands_.size() - first;
+        if (n == 0) return;
+        Frame& f = building();
+        const Command* cmds = commands_.data() + first;
+        const std::size_t base = f.quads.size();
+        if (unsorted_) {
+            order_.resize(n);
+            for (std::size_t i = 0; i < n; ++i) order_[i] = cmds[i];
+            std::sort(order_.begin(), order_.end(),
+                      [](const Command& a, const Command& b) { return a.z < b.z || (a.z == b.z && a.seq < b.seq); });
+            for (Command& c : order_) {
+                const std::size_t at = f.quads.size();
+                f.quads.insert(f.quads.end(), quads_.begin() + c.first, quads_.begin() + c.first + c.count);
+                c.first = std::uint32_t(at);
+            }
+            cmds = order_.data();
+        } else if (base == 0 && cmds[0].first == 0) {
+            // The whole queue, in order: the frame takes its storage (and the queue the
+            // frame's old one), nothing is copied. Command offsets stay as they are.
+            std::swap(f.quads, quads_);
+        } else {
+            const std::size_t from = cmds[0].first;
+            f.quads.insert(f.quads.end(), quads_.begin() + std::ptrdiff_t(from), quads_.end());
+            // Offsets shift by base - from; see `shift` below.
+        }
+        const std::ptrdiff_t shift = unsorted_ ? 0 : std::ptrdiff_t(base) - std::ptrdiff_t(cmds[0].first);
+
+        GpuTexture* kept = nullptr;
+        std::size_t i = 0;
+        while (i < n) {
+            const Command& head = cmds[i];
+            std::size_t count = head.count;
+            std::size_t j = i + 1;
+            while (j < n && cmds[j].texture == head.texture && cmds[j].blend == head.blend &&
+                   cmds[j].clip == head.clip) {
+                count += cmds[j].count;
+                ++j;
+            }
+            Op op{OpKind::Draw};
+            if (head.texture) {
+                const std::shared_ptr<GpuTexture> gt = gpuTexture(*head.texture);
+                op.texture = gt.get();
+                if (op.texture != kept) {
+                    building().keep.push_back(gt);
+                    kept = op.texture;
+                }
+            }
+            op.blend = head.blend;
+            if (head.clip != 0) {
+                op.scissor = true;
+                scissorBox(head.clip, op.box);
+            }
+            op.first = std::size_t(std::ptrdiff_t(head.first) + shift);
+            op.count = count;
+            building().ops.push_back(op);
+            drawCalls_ += wideIndices_ ? 1 : (count + kShortIndexQuads - 1) / kShortIndexQuads;
+            i = j;
+        }
+    }
+
+    void scissorBox(std::uint32_t clip, int box[4]) const {
+        const Rect& r = clips_[clip];
+        const float sx = float(current_.width) / current_.space.width;
+        const float sy = float(current_.height) / current_.space.height;
+        const int x0 = int(std::lround(r.minX() * sx)), y0 = int(std::lround(r.minY() * sy));
+        const int x1 = int(std::lround(r.maxX() * sx)), y1 = int(std::lround(r.maxY() * sy));
+        box[0] = x0, box[1] = y0, box[2] = std::max(0, x1 - x0), box[3] = std::max(0, y1 - y0);
+    }
+
+    // ---- playing (where the context is current) -----------------------------------------
+
+    void work() {
+        if (context_.bind) context_.bind();
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return playing_ || call_ || stop_; });
+            if (playing_) {
+                Frame* f = playing_;
+                lock.unlock();
+                playFrame(*f);
+                lock.lock();
+                playing_ = nullptr;
+                done_.notify_all();
+            } else if (call_) {
+                (*call_)();
+                call_ = nullptr;
+                done_.notify_all();
+            } else {
+                break;
+            }
+        }
+        lock.unlock();
+        if (context_.release) context_.release();
+    }
+
+    void playFrame(Frame& f) {
+        // First, so that a screen's new pictures never sit beside the old ones in GL.
+        if (!f.deadFbos.empty()) glDeleteFramebuffers(GLsizei(f.deadFbos.size()), f.deadFbos.data());
+        if (!f.deadTextures.empty()) glDeleteTextures(GLsizei(f.deadTextures.size()), f.deadTextures.data());
+        if (!f.quads.empty()) upload(f.quads.data(), f.quads.size());
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+        glEnableVertexAttribArray(kAttrPos);
+        glEnableVertexAttribArray(kAttrUv);
+        glEnableVertexAttribArray(kAttrColor);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE0);
+        const Program* program = nullptr;
+        BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
+        bool scissor = false;
+        GLuint bound = ~0u;
+        for (const Op& op : f.ops) {
+            switch (op.kind) {
+                case OpKind::Target:
+                    glBindFramebuffer(GL_FRAMEBUFFER, op.texture ? op.texture->fbo : windowFbo_);
+                    glViewport(0, 0, op.box[0], op.box[1]);
+                    for (const Program* p : {&solid_, &textured_}) {
+                        glUseProgram(p->id);
+                        glUniform4fv(p->proj, 1, op.f);
+                    }
+                    program = &textured_;
+                    break;
+                case OpKind::Clear:
+                    if (scissor) glDisable(GL_SCISSOR_TEST), scissor = false;
+                    glClearColor(op.f[0], op.f[1], op.f[2], op.f[3]);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    break;
+                case OpKind::Upload:
+                    glGenTextures(1, &op.texture->tex);
+                    glBindTexture(GL_TEXTURE_2D, op.texture->tex);
+                    bound = op.texture->tex;
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+                    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                {
+                    const GLenum format = op.texture->coverage ? GL_LUMINANCE_ALPHA : GL_RGBA;
+                    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), op.box[0], op.box[1], 0, format, GL_UNSIGNED_BYTE,
+                                 op.pixels  ? op.pixels
+                                 : op.count ? f.pixels.data() + op.first
+                                            : nullptr);
+                }
+                    break;
+                case OpKind::Framebuffer:
+                    // A new target starts clear; the Target step after it binds what is drawn on.
+                    if (scissor) glDisable(GL_SCISSOR_TEST), scissor = false;
+                    glGenFramebuffers(1, &op.texture->fbo);
+                    glBindFramebuffer(GL_FRAMEBUFFER, op.texture->fbo);
+                    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, op.texture->tex, 0);
+                    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+                        f.brokenTargets.push_back(op.texture);
+                    glClearColor(0, 0, 0, 0);
+                    glClear(GL_COLOR_BUFFER_BIT);
+                    break;
+                case OpKind::Draw: {
+                    if (op.scissor) {
+                        if (!scissor) glEnable(GL_SCISSOR_TEST), scissor = true;
+                        glScissor(op.box[0], op.box[1], op.box[2], op.box[3]);
+                    } else if (scissor) {
+                        glDisable(GL_SCISSOR_TEST), scissor = false;
+                    }
+                    if (!(op.blend == blend)) {
+                        blend = op.blend;
+                        glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
+                    }
+                    const Program* p = op.texture ? &textured_ : &solid_;
+                    if (p != program) {
+                        program = p;
+                        glUseProgram(p->id);
+                    }
+                    if (op.texture && op.texture->tex != bound) {
+                        bound = op.texture->tex;
+                        glBindTexture(GL_TEXTURE_2D, bound);
+                    }
+                    drawRange(op.first, op.count);
+                    break;
+                }
+            }
+        }
+        if (scissor) glDisable(GL_SCISSOR_TEST);
+        if (f.swap) context_.swap();
     }
 
     // The static index buffer for `quads` quads: two triangles per quad over its
@@ -351,170 +788,6 @@ private:
         if (wideIndices_ && count > indexedQuads_) fillIndices<GLuint>(b.quads);
     }
 
-    Target windowTarget() const { return {windowFbo_, int(fb_.width), int(fb_.height), design_}; }
-
-    void bindTarget(const Target& t) {
-        glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
-        glViewport(0, 0, t.width, t.height);
-        current_ = t;
-        updateVisible();
-    }
-
-    // What can show of the current target: all of it, or the current clip widened by
-    // a pixel on each side (the scissor box is rounded to whole pixels).
-    void updateVisible() {
-        visible_ = Rect(Vec2(), current_.space);
-        const std::uint32_t clip = clipStack_.back();
-        if (clip == 0 || current_.width <= 0 || current_.height <= 0) return;
-        const float px = current_.space.width / float(current_.width);
-        const float py = current_.space.height / float(current_.height);
-        const Rect& c = clips_[clip];
-        visible_ =
-            intersect(visible_, Rect(c.minX() - px, c.minY() - py, c.size.width + 2 * px, c.size.height + 2 * py));
-    }
-
-    // A quad that only touches the edge covers no pixel centre, so it goes too.
-    bool outside(const Quad& q) const {
-        float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
-        for (int i = 1; i < 4; ++i) {
-            x0 = std::min(x0, q.v[i].x), x1 = std::max(x1, q.v[i].x);
-            y0 = std::min(y0, q.v[i].y), y1 = std::max(y1, q.v[i].y);
-        }
-        return x1 <= visible_.minX() || x0 >= visible_.maxX() || y1 <= visible_.minY() || y0 >= visible_.maxY();
-    }
-
-    // The GL texture of `t`, uploaded on first use (and again if it was made by a
-    // renderer that is gone).
-    GpuTexture& gpuTexture(Texture& t) {
-        auto* gt = static_cast<GpuTexture*>(t.gpuData());  // only this renderer sets it
-        if (gt && gt->owner.lock() == life_ && gt->version == t.version()) return *gt;
-        // Coverage pictures (the labels' glyph page) keep two bytes a texel, both the coverage.
-        const GLenum format = t.isCoverage() ? GL_LUMINANCE_ALPHA : GL_RGBA;
-        const std::size_t texel = t.isCoverage() ? 2 : 4;
-        auto fresh = std::make_unique<GpuTexture>();
-        fresh->owner = life_;
-        fresh->version = t.version();
-        fresh->bytes = std::size_t(t.width()) * std::size_t(t.height()) * texel;
-        life_->textureBytes += fresh->bytes;
-        glGenTextures(1, &fresh->tex);
-        glBindTexture(GL_TEXTURE_2D, fresh->tex);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const auto& px = t.pixels();
-        const bool hasPixels = px.size() == std::size_t(t.width()) * std::size_t(t.height()) * texel;
-        if (!hasPixels && !t.isTarget())
-            logf("renderer: picture \"%s\" has no pixels; drawn transparent", t.name().c_str());
-        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), t.width(), t.height(), 0, format, GL_UNSIGNED_BYTE,
-                     hasPixels ? px.data() : nullptr);
-        boundTexture_ = fresh->tex;
-        GpuTexture& made = *fresh;
-        t.setGpuData(std::move(fresh));
-        return made;
-    }
-
-    // Draws the commands from `first` to the end onto `t`.
-    void flush(const Target& t, std::size_t first) {
-        const std::size_t n = commands_.size() - first;
-        if (n == 0) return;
-        const Command* cmds = commands_.data() + first;
-        const Quad* quads = quads_.data() + cmds[0].first;
-        std::size_t total = quads_.size() - cmds[0].first;
-        if (unsorted_) {
-            order_.resize(n);
-            for (std::size_t i = 0; i < n; ++i) order_[i] = cmds[i];
-            std::sort(order_.begin(), order_.end(), [](const Command& a, const Command& b) {
-                return a.z < b.z || (a.z == b.z && a.seq < b.seq);
-            });
-            sortedQuads_.resize(total);
-            std::uint32_t at = 0;
-            for (Command& c : order_) {
-                std::memcpy(&sortedQuads_[at], &quads_[c.first], c.count * sizeof(Quad));
-                c.first = at;
-                at += c.count;
-            }
-            cmds = order_.data();
-            quads = sortedQuads_.data();
-        }
-        const std::uint32_t base = cmds[0].first;
-
-        upload(quads, total);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-        glEnableVertexAttribArray(kAttrPos);
-        glEnableVertexAttribArray(kAttrUv);
-        glEnableVertexAttribArray(kAttrColor);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
-        glActiveTexture(GL_TEXTURE0);
-        // Design points -> clip space: x' = x * 2 / width - 1.
-        const float proj[4] = {2 / t.space.width, 2 / t.space.height, -1, -1};
-        for (const Program* p : {&solid_, &textured_}) {
-            glUseProgram(p->id);
-            glUniform4fv(p->proj, 1, proj);
-        }
-        currentProgram_ = &textured_;
-        BlendFunc blend;
-        bool blendSet = false;  // none set yet in this pass
-        std::uint32_t clip = ~0u;
-        boundTexture_ = ~0u;
-
-        std::size_t i = 0;
-        while (i < n) {
-            const Command& head = cmds[i];
-            std::size_t count = head.count;
-            std::size_t j = i + 1;
-            while (j < n && cmds[j].texture == head.texture && cmds[j].blend == head.blend &&
-                   cmds[j].clip == head.clip) {
-                count += cmds[j].count;
-                ++j;
-            }
-            if (head.clip != clip) {
-                clip = head.clip;
-                applyClip(t, clip);
-            }
-            if (!blendSet || !(head.blend == blend)) {
-                blend = head.blend;
-                blendSet = true;
-                glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
-            }
-            useProgramFor(head.texture);
-            drawRange(head.first - base, count);
-            i = j;
-        }
-        if (clip != 0) glDisable(GL_SCISSOR_TEST);
-    }
-
-    void useProgramFor(Texture* texture) {
-        Program* p = texture ? &textured_ : &solid_;
-        if (p != currentProgram_) {
-            currentProgram_ = p;
-            glUseProgram(p->id);
-        }
-        if (texture) {
-            const GLuint name = gpuTexture(*texture).tex;
-            if (name != boundTexture_) {
-                glBindTexture(GL_TEXTURE_2D, name);
-                boundTexture_ = name;
-            }
-        }
-    }
-
-    void applyClip(const Target& t, std::uint32_t clip) {
-        if (clip == 0) {
-            glDisable(GL_SCISSOR_TEST);
-            return;
-        }
-        const Rect& r = clips_[clip];
-        const float sx = float(t.width) / t.space.width, sy = float(t.height) / t.space.height;
-        const int x0 = int(std::lround(r.minX() * sx)), y0 = int(std::lround(r.minY() * sy));
-        const int x1 = int(std::lround(r.maxX() * sx)), y1 = int(std::lround(r.maxY() * sy));
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
-    }
-
     void drawRange(std::size_t firstQuad, std::size_t count) {
         while (count > 0) {
             const std::size_t now = wideIndices_ ? count : std::min(count, kShortIndexQuads);
@@ -524,41 +797,52 @@ private:
             glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
                                   offset + offsetof(Vertex, color));
             glDrawElements(GL_TRIANGLES, GLsizei(now * 6), wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
-            ++drawCalls_;
             firstQuad += now;
             count -= now;
         }
     }
 
     Size fb_, design_;
+    GlContext context_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
     Program textured_, solid_;
-    Program* currentProgram_ = nullptr;
     struct VertexBuffer {
         GLuint name = 0;
         std::size_t quads = 0;  // storage, in quads
     };
+    // Played only: the ring, the index buffer's reach and the window's framebuffer.
     VertexBuffer ring_[kRing];
     std::size_t next_ = 0;
     bool wideIndices_ = false;      // GL_OES_element_index_uint: one draw call per batch
     std::size_t indexedQuads_ = 0;  // quads the index buffer covers
-    GLuint ibo_ = 0, windowFbo_ = 0, boundTexture_ = ~0u;
+    GLuint ibo_ = 0, windowFbo_ = 0;
+    // Recorded only.
     std::vector<Command> commands_, order_;
-    std::vector<Quad> quads_, sortedQuads_;
+    std::vector<Quad> quads_;
     std::vector<Rect> clips_{Rect()};
     std::vector<std::uint32_t> clipStack_{0};
     std::size_t mergeFloor_ = 0;  // commands before this belong to an outer target
-    Target current_{0, 0, 0, Size()};
+    Target current_{nullptr, 0, 0, Size()};
     Rect visible_;
     bool unsorted_ = false;
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;
+    // The hand-over: frames_[building_] is recorded while the other may be played.
+    Frame frames_[2];
+    int building_ = 0;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    Frame* playing_ = nullptr;                     // handed over, not played yet
+    const std::function<void()>* call_ = nullptr;  // withContext's call, waiting to run
+    bool stop_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<GlRenderer> makeGlRenderer(Size framebufferPixels, Size design) {
-    return std::make_unique<GlesRenderer>(framebufferPixels, design);
+std::unique_ptr<GlRenderer> makeGlRenderer(Size framebufferPixels, Size design, GlThreading threading,
+                                           GlContext context) {
+    return std::make_unique<GlesRenderer>(framebufferPixels, design, threading, std::move(context));
 }
 
 }  // namespace e2d
