@@ -115,8 +115,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ = SDL_CreateWindow("bunnymark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW, kH,
-                                   SDL_WINDOW_OPENGL);
+        window_ =
+            SDL_CreateWindow("bunnymark", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kW, kH, SDL_WINDOW_OPENGL);
         if (!window_) {
             error = std::string("SDL_CreateWindow: ") + SDL_GetError();
             return false;
@@ -335,9 +335,10 @@ int main(int argc, char** argv) {
     director.setRenderer(nullptr);
     e2d::Director::shutdown();
     renderer.reset();
-    std::printf("RESULT engine=e2d variant=%s n=%d warm=%d frames=%zu mean_ms=%.3f p95_ms=%.3f proc_cpu_ms=%.3f "
-                "main_cpu_ms=%.3f cpu_s=%.3f wall_meas_s=%.3f chk=%.1f draw_calls=%zu\n",
-                label.c_str(), args.n, warmDone, frameMs.size(), mean, p95, procMs, mainMs,
-                processCpuSeconds(), tEnd - tMeas, chk, drawCalls);
+    std::printf(
+        "RESULT engine=e2d variant=%s n=%d warm=%d frames=%zu mean_ms=%.3f p95_ms=%.3f proc_cpu_ms=%.3f "
+        "main_cpu_ms=%.3f cpu_s=%.3f wall_meas_s=%.3f chk=%.1f draw_calls=%zu\n",
+        label.c_str(), args.n, warmDone, frameMs.size(), mean, p95, procMs, mainMs, processCpuSeconds(), tEnd - tMeas,
+        chk, drawCalls);
     return 0;
 }

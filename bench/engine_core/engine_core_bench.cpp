@@ -45,9 +45,9 @@ void BM_ActionFrame(benchmark::State& state) {
         Ptr<Node> n = Node::create();
         n->setPosition(float(i % 1136), float(i % 640));
         scene->addChild(n);
-        n->runAction(repeatForever(seq(moveBy(0.5f, {40, 0}), rotateBy(0.25f, 90), moveBy(0.5f, {-40, 0}),
-                                       rotateBy(0.25f, -90), jumpBy(0.5f, {0, 0}, 20, 2),
-                                       easeInOut(scaleTo(0.3f, 1.2f), 2), scaleTo(0.2f, 1))));
+        n->runAction(
+            repeatForever(seq(moveBy(0.5f, {40, 0}), rotateBy(0.25f, 90), moveBy(0.5f, {-40, 0}), rotateBy(0.25f, -90),
+                              jumpBy(0.5f, {0, 0}, 20, 2), easeInOut(scaleTo(0.3f, 1.2f), 2), scaleTo(0.2f, 1))));
     }
     for (int i = 0; i < 120; ++i) director().runFrame(1.0 / 60);  // reach the working size
     const std::size_t before = allocations;

@@ -12,8 +12,8 @@ namespace {
 
 bool setClassPath(std::string& into, std::string_view name, std::string_view value) {
     if (value.empty() || value.front() == '.' || value.front() == '/' || value.back() == '.' || value.back() == '/') {
-        e2d::logf("app settings: %.*s needs a class path such as a/b/Name, not \"%.*s\"", int(name.size()),
-                  name.data(), int(value.size()), value.data());
+        e2d::logf("app settings: %.*s needs a class path such as a/b/Name, not \"%.*s\"", int(name.size()), name.data(),
+                  int(value.size()), value.data());
         return false;
     }
     // JNI looks classes up by their internal name, with slashes.
@@ -36,8 +36,8 @@ bool setAppSetting(std::string_view name, std::string_view value) {
     if (name == "alert-class") return setClassPath(AppAlertClassName, name, value);
     if (name == "privacy-url") {
         if (!isWebAddress(value)) {
-            e2d::logf("app settings: privacy-url must start with http:// or https://, not \"%.*s\"",
-                      int(value.size()), value.data());
+            e2d::logf("app settings: privacy-url must start with http:// or https://, not \"%.*s\"", int(value.size()),
+                      value.data());
             return false;
         }
         PrivacyPolicyUrl = value;

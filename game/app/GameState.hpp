@@ -11,13 +11,13 @@ class SettingPenal;
 // The space every screen is laid out in, in points: a landscape phone screen.
 inline constexpr e2d::Size kDesignSize{1136, 640};
 
-extern int WhichLevel;               // level being played, 1..3; 6 until one is chosen
-extern int SubLevel;                 // station index within the level
-extern bool Music;                   // sound switch: true = on
-extern int FistLoad;                 // next loading screen leads to: 1 title, 0 levels, 2 next station
-extern SettingPenal* Setting;        // menu panel of the station on screen (not owning)
-extern e2d::Vec2 ScrollMainten;      // saved scroll position of the level selection
-extern bool isPopupTap;              // last exit dialog answered with the positive button
+extern int WhichLevel;           // level being played, 1..3; 6 until one is chosen
+extern int SubLevel;             // station index within the level
+extern bool Music;               // sound switch: true = on
+extern int FistLoad;             // next loading screen leads to: 1 title, 0 levels, 2 next station
+extern SettingPenal* Setting;    // menu panel of the station on screen (not owning)
+extern e2d::Vec2 ScrollMainten;  // saved scroll position of the level selection
+extern bool isPopupTap;          // last exit dialog answered with the positive button
 
 // The settings key of a level's rewarded-video state: "VedioAd1" for level 1.
 std::string videoAdKey(int level);

@@ -97,7 +97,8 @@ float CommonBowlEffect(Sprite* bowl, Sprite* content, Sprite* target, Vec2 pourP
             stars->setPosition(size.width / 2, size.height / 2);
         }
         if (Sprite* b = weakBowl.get())
-            b->runAction(seq(rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, {returnPoint.x, returnPoint.y - 100}, 80, 1), 0.5f),
+            b->runAction(seq(rotateTo(0.1f, 0),
+                             easeInOut(jumpTo(0.5f, {returnPoint.x, returnPoint.y - 100}, 80, 1), 0.5f),
                              call(slideAway)));
     };
     auto fill = [content, weakTarget, celebrate] {

@@ -12,7 +12,6 @@ class LevelScreen : public Screen<LevelScreen> {
 public:
     static constexpr int kLevels = 3;
 
-
     // Handler of the level buttons and their badges: starts the level of the sender's tag.
     void TouchEvent(e2d::Button* sender, e2d::TouchPhase phase);
     // Handler of the home button: back to the title screen.

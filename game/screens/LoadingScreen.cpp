@@ -60,7 +60,8 @@ bool LoadingScreen::init() {
     switch (FistLoad) {
         case 1:
             preload(MainScreen::pictures());
-            runAction(seq(delay(kShowFor), delay(kAfterAd), call([] { director().replaceScene(MainScreen::createScene()); })));
+            runAction(seq(delay(kShowFor), delay(kAfterAd),
+                          call([] { director().replaceScene(MainScreen::createScene()); })));
             break;
         case 0:
             preload(LevelScreen::pictures());
@@ -74,8 +75,7 @@ bool LoadingScreen::init() {
             runAction(seq(delay(kShowFor), call([] { CommonClass::FullAd(); }), delay(kAfterAd),
                           call([this] { routeToNextStation(); })));
             break;
-        default:
-            break;
+        default: break;
     }
     return true;
 }
@@ -87,8 +87,8 @@ void LoadingScreen::makeLetters() {
         letter->setPosition(k == 9 ? 997.0f : 237.0f + 95.0f * float(k - 1), 440);
         addChild(letter, 0);
         // Each letter's cycle is 0.02 s longer than the one before, so the wave drifts.
-        letter->runAction(repeatForever(
-            seq(delay(0.2f + 0.02f * float(k - 1)), jumpBy(0.5f, {0, 0}, 50, 1), delay(0.36f))));
+        letter->runAction(
+            repeatForever(seq(delay(0.2f + 0.02f * float(k - 1)), jumpBy(0.5f, {0, 0}, 50, 1), delay(0.36f))));
         letters_[k - 1] = letter.get();
     }
 }

@@ -93,17 +93,10 @@ void SettingPenal::onTouchBegan(const Touch& touch) {
             }
             break;
         }
-        case kHome:
-            leave(0.5f, 0, 0.1f);
-            break;
-        case kSound:
-            toggleMusic();
-            break;
-        case kNext:
-            leave(0.4f, 2, 0);
-            break;
-        default:
-            break;
+        case kHome: leave(0.5f, 0, 0.1f); break;
+        case kSound: toggleMusic(); break;
+        case kNext: leave(0.4f, 2, 0); break;
+        default: break;
     }
 }
 

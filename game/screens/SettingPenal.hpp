@@ -13,9 +13,9 @@ public:
     ~SettingPenal() override;
     const char* className() const override { return "SettingPenal"; }
 
-    void ShowSetting();     // all four buttons visible (next keeps its opacity)
-    void ViewDone();        // a station is finished: celebrate and offer the next button
-    void PhaseDone();       // a level is finished: celebrate, advance the level, offer home
+    void ShowSetting();  // all four buttons visible (next keeps its opacity)
+    void ViewDone();     // a station is finished: celebrate and offer the next button
+    void PhaseDone();    // a level is finished: celebrate, advance the level, offer home
     void EnabledKeyBack();
 
     enum ButtonIndex { kMenu = 0, kHome = 1, kSound = 2, kNext = 3 };

@@ -17,8 +17,8 @@ constexpr Pour kFlourPour{{530, 505}, 0.5f, 200, -80, "add_powder.mp3", "flour.p
 constexpr Pour kWaterPour{{533, 540}, 0.5f, 200, -80, "water.mp3", "water2.plist", {28, 204}, 3.0f};
 
 // Ingredient pictures in step order (ingredient k serves step k).
-constexpr std::array<const char*, 6> kIngredients{"flour_Thumb.png", "egg1.png", "salt.png",
-                                                  "beans_bowl.png", "water_jug1.png", "spoon.png"};
+constexpr std::array<const char*, 6> kIngredients{"flour_Thumb.png", "egg1.png",       "salt.png",
+                                                  "beans_bowl.png",  "water_jug1.png", "spoon.png"};
 
 // Where each step's ingredient must be dragged.
 constexpr std::array<Rect, 6> kTargets{Rect{381, 349, 100, 100}, Rect{381, 349, 100, 100}, Rect{381, 349, 100, 100},
@@ -29,8 +29,8 @@ struct MixStage {
     int stirs;
     const char* picture;
 };
-constexpr std::array<MixStage, 4> kMixStages{{{10, "bowl_Mix1.png"}, {90, "bowl_Mix2.png"}, {180, "bowl_Mix3.png"},
-                                              {250, "bowl_Mix4.png"}}};
+constexpr std::array<MixStage, 4> kMixStages{
+    {{10, "bowl_Mix1.png"}, {90, "bowl_Mix2.png"}, {180, "bowl_Mix3.png"}, {250, "bowl_Mix4.png"}}};
 constexpr int kStirsToFinish = 250;
 
 }  // namespace
@@ -123,9 +123,10 @@ class JScreen1 : public Station<JScreen1> {
     }
 
     void crackEgg(Sprite* egg) {
-        egg->runAction(seq(jumpTo(0.5f, {401, 501}, 50, 1), jumpTo(0.5f, {525, 346}, 50, 1), jumpBy(1.0f, {0, 0}, 10, 2),
-                           call([egg] { egg->setTexture("egg2.png"); }), moveTo(1.0f, {401, 501}),
-                           call([egg] { egg->setTexture("egg3.png"); }), delay(0.3f), call([this, egg] {
+        egg->runAction(seq(jumpTo(0.5f, {401, 501}, 50, 1), jumpTo(0.5f, {525, 346}, 50, 1),
+                           jumpBy(1.0f, {0, 0}, 10, 2), call([egg] { egg->setTexture("egg2.png"); }),
+                           moveTo(1.0f, {401, 501}), call([egg] { egg->setTexture("egg3.png"); }), delay(0.3f),
+                           call([this, egg] {
                                egg->setTexture("egg4.png");
                                egg_->setOpacity(255);
                                egg_->setScale(0);
@@ -193,8 +194,7 @@ class JScreen1 : public Station<JScreen1> {
     // The used ingredient turns upright, hops back to where it was taken and slides away.
     void giveBack(Sprite* item) {
         Vec2 home = savedPosition();
-        item->runAction(seq(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, home, 80, 1), 0.5f),
-                            call([this, item] {
+        item->runAction(seq(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, home, 80, 1), 0.5f), call([this, item] {
                                 commonExitWithEffect(item, 1);
                                 nextStepAfter(1.2f);
                             })));

@@ -258,10 +258,10 @@ class JScreen2 : public Station<JScreen2> {
     void deliverTortilla() {
         dragDone();
         spatulaLoaded_ = false;
-        spatula_->runAction(seq(jumpTo(0.5f, {904, 613}, 100, 1), call([this] {
-                                    spatulaTortilla_->runAction(
-                                        seq(moveBy(0.5f, {0, -10}), call([this] { tortillaOnPlate(); })));
-                                })));
+        spatula_->runAction(
+            seq(jumpTo(0.5f, {904, 613}, 100, 1), call([this] {
+                    spatulaTortilla_->runAction(seq(moveBy(0.5f, {0, -10}), call([this] { tortillaOnPlate(); })));
+                })));
     }
 
     void tortillaOnPlate() {

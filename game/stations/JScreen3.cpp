@@ -10,11 +10,12 @@ namespace {
 constexpr float kCookSeconds = 5.0f;
 
 const StoveToPlate::Layout& sausages() {
-    static const StoveToPlate::Layout layout{
-        "sausage1.png", "sausage2.png",
-        {Vec2{967, 358}, Vec2{975, 325}, Vec2{978, 284}},
-        {Vec2{186, 359}, Vec2{191, 329}, Vec2{186, 288}},
-        false, 25};
+    static const StoveToPlate::Layout layout{"sausage1.png",
+                                             "sausage2.png",
+                                             {Vec2{967, 358}, Vec2{975, 325}, Vec2{978, 284}},
+                                             {Vec2{186, 359}, Vec2{191, 329}, Vec2{186, 288}},
+                                             false,
+                                             25};
     return layout;
 }
 

@@ -25,8 +25,8 @@ struct Topping {
     const char* inBowl;
     const char* flake;
 };
-constexpr std::array<Topping, 2> kToppings{{{"aonori.png", "aonori_Bowl.png", "aonori_2_3.png"},
-                                            {"beni.png", "beni_Bowl.png", "beni_shoga_2_1.png"}}};
+constexpr std::array<Topping, 2> kToppings{
+    {{"aonori.png", "aonori_Bowl.png", "aonori_2_3.png"}, {"beni.png", "beni_Bowl.png", "beni_shoga_2_1.png"}}};
 
 }  // namespace
 
@@ -54,7 +54,8 @@ private:
     void create_playarea() override {
         plate_ = createSprite(this, "Tap_To_Eat_plate.png", {585, 282}, 10, 1, 1);
         roll_ = createSprite(plate_, "Roll-Ani.png", {188, 124}, 10, 1, 1);
-        for (std::size_t i = 0; i < centreSauces().size(); ++i) bars_[i] = addSauceBar(roll_, centreSauces()[i], kOnRoll);
+        for (std::size_t i = 0; i < centreSauces().size(); ++i)
+            bars_[i] = addSauceBar(roll_, centreSauces()[i], kOnRoll);
         for (std::size_t i = 0; i < kToppings.size(); ++i) {
             toppings_[i].onRoll = createSprite(roll_, kToppings[i].onRoll, kOnRoll, 10, 1, 1);
             toppings_[i].onRoll->setOpacity(0);

@@ -18,11 +18,12 @@ constexpr const char* kOnceTurned = "bread_grill_ani5.png";
 constexpr const char* kGrilled = "bread_grill_ani6.png";
 
 const StoveToPlate::Layout& buns() {
-    static const StoveToPlate::Layout layout{
-        kRawBun, kGrilled,
-        {Vec2{913, 331}, Vec2{1041, 334}, Vec2{978, 284}},
-        {Vec2{125, 327}, Vec2{256, 338}, Vec2{192, 285}},
-        true, 20};
+    static const StoveToPlate::Layout layout{kRawBun,
+                                             kGrilled,
+                                             {Vec2{913, 331}, Vec2{1041, 334}, Vec2{978, 284}},
+                                             {Vec2{125, 327}, Vec2{256, 338}, Vec2{192, 285}},
+                                             true,
+                                             20};
     return layout;
 }
 

@@ -134,7 +134,8 @@ private:
         bread_ = createSprite(base_, "MainHotDogBread.png", {162, 100}, 8, 1, 1);
         bunTop_ = createSprite(base_, "MainBun_2.png", {156, 114}, 9, 1, 1);
         finish_ = createSprite(this, "btn_done.png", {1076, 573}, 2, 0, 0);
-        for (std::size_t i = 0; i < centreSauces().size(); ++i) bars_[i] = addSauceBar(base_, centreSauces()[i], kOnBun, 50);
+        for (std::size_t i = 0; i < centreSauces().size(); ++i)
+            bars_[i] = addSauceBar(base_, centreSauces()[i], kOnBun, 50);
         for (std::size_t i = 0; i < centreSauces().size(); ++i) {
             items_[i] = createSprite(this, centreSauces()[i].thumb, kItemAt, 10, 1, 1);
             commonExitEffect(items_[i], 2);
@@ -192,7 +193,8 @@ private:
         Sprite* panel = categoryPanels_[std::size_t(c - 1)];
         Sprite* slot = slots_[std::size_t(c - 1)];
         Size ps = panel->contentSize();
-        Sprite* flying = createSprite(this, numbered(category.onBun, n), {ps.width / 2, ps.height / 2}, category.flyZ, 1, 1);
+        Sprite* flying =
+            createSprite(this, numbered(category.onBun, n), {ps.width / 2, ps.height / 2}, category.flyZ, 1, 1);
         Vec2 target = convertToNodeSpace(base_->convertToWorldSpace(slot->position()));
         flying->runAction(seq(moveTo(0.5f, target), call([this, c, n] { arrive(c, n); }), removeSelf()));
     }

@@ -162,9 +162,7 @@ void StationScreen::onTouchEnded() {
     else dropBack(carried_, rule->letGo);
 }
 
-void StationScreen::locate(const Touch& t) {
-    touchPoint_ = convertTouchToNodeSpace(t);
-}
+void StationScreen::locate(const Touch& t) { touchPoint_ = convertTouchToNodeSpace(t); }
 
 void StationScreen::take(Node* n, Vec2 from) {
     entryRest_ = entryEnd(n);

@@ -125,7 +125,9 @@ protected:
     bool hits(const e2d::Node* n) const { return n && n->boundingBox().contains(touchPoint_); }
     // Touch point in the space of `n`'s children (for sprites placed on a parent sprite).
     e2d::Vec2 touchIn(const e2d::Node* n) const { return n->convertToNodeSpace(convertToWorldSpace(touchPoint_)); }
-    static bool reaches(const e2d::Node* n, const e2d::Rect& target) { return n && n->boundingBox().intersects(target); }
+    static bool reaches(const e2d::Node* n, const e2d::Rect& target) {
+        return n && n->boundingBox().intersects(target);
+    }
 
     // Drag convention: take (a drag of `n` begins; a let-go returns it to `from`), pick up
     // (takes the sprite from where it stands and moves it to the touch), follow the touch,
@@ -219,8 +221,8 @@ private:
     std::optional<e2d::Vec2> entryRest_;  // where the entry the take cut short would have ended
     std::map<int, StepRule> rules_;
     e2d::Node* carried_ = nullptr;  // the item the current drag brings (a sprite of the screen)
-    int activeTouch_ = 0;      // the finger whose touches the station's rules see
-    bool holderDown_ = false;  // that finger is still down and heard
+    int activeTouch_ = 0;           // the finger whose touches the station's rules see
+    bool holderDown_ = false;       // that finger is still down and heard
     bool dragging_ = false;
     int step_ = 0;
     e2d::Weak<e2d::Label> hintLabel_;

@@ -24,7 +24,6 @@
 namespace hdk {
 namespace {
 
-
 constexpr const char* kUsage =
     "usage: hotdog [--data DIR] [--assets DIR] [--trace FILE] [--record FILE] [--video-fails] [--verbose]\n"
     "              [--NAME VALUE]\n"
@@ -148,8 +147,8 @@ int openWindow(Window& w, const e2d::Application::SurfaceAttributes& s, e2d::Siz
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, s.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, s.samples);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    w.window = SDL_CreateWindow("Hot Dog Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width), int(size.height),
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    w.window = SDL_CreateWindow("Hot Dog Kitchen", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, int(size.width),
+                                int(size.height), SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w.window) {
         std::cerr << "hotdog: cannot open a window: " << SDL_GetError() << "\n";
         return 1;
@@ -217,8 +216,7 @@ private:
 
 class Session {
 public:
-    Session(const Options& o, std::unique_ptr<Game> game, const Window& w,
-            std::ostream* record, std::ostream* trace)
+    Session(const Options& o, std::unique_ptr<Game> game, const Window& w, std::ostream* record, std::ostream* trace)
         : game_(game->entry()),
           window_(w.window),
           pacer_(w.vsync),

@@ -255,7 +255,8 @@ void registerOn(JNIEnv* env, const std::string& classPath, const JNINativeMethod
 void readOverrides(JNIEnv* env) {
     Local<jclass> system(env, env->FindClass("java/lang/System"));
     jmethodID getProperty =
-        system ? env->GetStaticMethodID(system.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;") : nullptr;
+        system ? env->GetStaticMethodID(system.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;")
+               : nullptr;
     if (!getProperty) {
         clearAndLog(env, "jni: reading system properties");
         return;
@@ -267,7 +268,8 @@ void readOverrides(JNIEnv* env) {
             clearAndLog(env, "jni: reading system properties");
             return;
         }
-        Local<jstring> value(env, static_cast<jstring>(env->CallStaticObjectMethod(system.get(), getProperty, key.get())));
+        Local<jstring> value(env,
+                             static_cast<jstring>(env->CallStaticObjectMethod(system.get(), getProperty, key.get())));
         if (clearAndLog(env, "jni: reading " + property)) continue;
         if (value) game().setAppSetting(name, toUtf8(env, value.get()));
     }

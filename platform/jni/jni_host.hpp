@@ -17,8 +17,7 @@ namespace hdk::jni {
 class JniHostCalls final : public e2d::HostCalls {
 public:
     std::optional<std::string> callStatic(const std::string& classPath, const std::string& method,
-                                          const std::string& descriptor,
-                                          const std::vector<std::string>& args) override;
+                                          const std::string& descriptor, const std::vector<std::string>& args) override;
 
 private:
     void reportMissing(const std::string& what);

@@ -47,10 +47,9 @@ using HostBridge = LaunchTest;
 
 TEST_F(HostBridge, CallsTheHostsStaticMethodsByClassNameAndDescriptor) {
     std::vector<TableHost::Call> calls;
-    startDirector(std::make_unique<TableHost>(calls, std::map<std::string, std::string>{
-                                                         {"displayInterstitial", ""},
-                                                         {"ShowRewardedVideo", ""},
-                                                         {"showNativeAlert", "a1"}}));
+    startDirector(std::make_unique<TableHost>(
+        calls, std::map<std::string, std::string>{
+                   {"displayInterstitial", ""}, {"ShowRewardedVideo", ""}, {"showNativeAlert", "a1"}}));
     ASSERT_TRUE(setAppSetting("activity-class", "org.example.host.Main"));
     CommonClass::FullAd();
     CommonClass::VideoAd();
@@ -116,9 +115,8 @@ TEST_F(Alerts, AnyOtherIndexIsANeutralCloseThatLeavesIsPopupTap) {
 
 TEST_F(Alerts, PositiveAnswerSetsIsPopupTapBeforeTheCallbackRuns) {
     bool seen = false;
-    NativeAlert::showWithCallback("Alert", "Exit?", "NO", "YES", "", 0, [&](int, NativeAlert::ButtonType) {
-        seen = isPopupTap;
-    });
+    NativeAlert::showWithCallback("Alert", "Exit?", "NO", "YES", "", 0,
+                                  [&](int, NativeAlert::ButtonType) { seen = isPopupTap; });
     alertDidDismiss("alert-1", -1);
     EXPECT_TRUE(seen);
 }
@@ -167,7 +165,7 @@ TEST_F(HostBridge, VideoDoneUnlocksTheLevelInWhichLevelAndFlushes) {
         const std::string key = "VedioAd" + std::to_string(level);
         std::vector<std::string> seen;
         for (const TraceEvent& e : trace_.only({"log", "setting", "flush"}))
-            seen.push_back(e.ev == "log" ? e.fields["text"].get<std::string>()
+            seen.push_back(e.ev == "log"     ? e.fields["text"].get<std::string>()
                            : e.ev == "flush" ? "flush"
                                              : e.fields["key"].get<std::string>() + "=" + e.fields["value"].dump());
         EXPECT_EQ(seen, (std::vector<std::string>{"videoaddone " + std::to_string(level), key + "=1", "flush"}));

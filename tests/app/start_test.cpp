@@ -16,19 +16,27 @@ using nlohmann::json;
 std::vector<json> storeTraffic(const CapturingTrace& trace) {
     std::vector<json> out;
     for (const TraceEvent& e : trace.only({"setting", "flush"}))
-        out.push_back(e.ev == "flush" ? json("flush") : json::array({e.fields["key"], e.fields["type"], e.fields["value"]}));
+        out.push_back(e.ev == "flush" ? json("flush")
+                                      : json::array({e.fields["key"], e.fields["type"], e.fields["value"]}));
     return out;
 }
 
 const std::vector<json> kFirstLaunch = {
-    {"AdScaleRatio", "float", 1.0}, "flush", {"isAdLoaded", "bool", false}, "flush",
-    {"PosterNo", "int", 0},         {"VedioAd1", "int", 1},               {"VedioAd2", "int", 1},
-    {"VedioAd3", "int", 1},         {"Fisttime", "bool", true},           {"FistTimego", "bool", false},
+    {"AdScaleRatio", "float", 1.0},
+    "flush",
+    {"isAdLoaded", "bool", false},
+    "flush",
+    {"PosterNo", "int", 0},
+    {"VedioAd1", "int", 1},
+    {"VedioAd2", "int", 1},
+    {"VedioAd3", "int", 1},
+    {"Fisttime", "bool", true},
+    {"FistTimego", "bool", false},
     "flush",
 };
 const std::vector<json> kLaterLaunch = {
-    {"AdScaleRatio", "float", 1.0}, "flush", {"isAdLoaded", "bool", false}, "flush",
-    {"Fisttime", "bool", true},     {"FistTimego", "bool", false},        "flush",
+    {"AdScaleRatio", "float", 1.0}, "flush", {"isAdLoaded", "bool", false}, "flush", {"Fisttime", "bool", true},
+    {"FistTimego", "bool", false},  "flush",
 };
 
 using StartSequence = LaunchTest;
@@ -120,8 +128,8 @@ protected:
     // The engine, music and effects events, as "ev" or "ev:what".
     std::vector<std::string> runState() const {
         std::vector<std::string> out;
-        for (const TraceEvent& e : trace_.only({"engine", "music-pause", "music-resume", "effects-pause-all",
-                                           "effects-resume-all"}))
+        for (const TraceEvent& e :
+             trace_.only({"engine", "music-pause", "music-resume", "effects-pause-all", "effects-resume-all"}))
             out.push_back(e.ev == "engine" ? "engine:" + e.fields["what"].get<std::string>() : e.ev);
         return out;
     }

@@ -34,13 +34,41 @@ const ActionCase kCases[] = {
     {"moveTo half", [] { return move100(); }, none, 0.5, X, 50},
     {"moveTo end", [] { return move100(); }, none, 1.0, X, 100},
     {"moveTo after end", [] { return move100(); }, none, 2.0, X, 100},
-    {"moveBy from start", [] { return moveBy(2, {0, 60}); }, [](Node& n) { n.setPosition(10, 10); }, 0.5, Y, 25},
-    {"jumpTo top of hop", [] { return jumpTo(1, {100, 0}, 50, 1); }, none, 0.5, Y, 50},
-    {"jumpTo quarter", [] { return jumpTo(1, {100, 0}, 50, 1); }, none, 0.25, Y, 37.5f},
-    {"jumpTo x linear", [] { return jumpTo(1, {100, 0}, 50, 1); }, none, 0.25, X, 25},
-    {"jumpTo lands exactly", [] { return jumpTo(1, {446, 506}, 100, 3); }, none, 1.0, Y, 506},
-    {"jumpBy second hop top", [] { return jumpBy(1, {0, 0}, 10, 2); }, none, 0.75, Y, 10},
-    {"jumpBy between hops", [] { return jumpBy(1, {0, 0}, 10, 2); }, none, 0.5, Y, 0},
+    {"moveBy from start",
+     [] {
+         return moveBy(2, {0, 60});
+     },
+     [](Node& n) { n.setPosition(10, 10); }, 0.5, Y, 25},
+    {"jumpTo top of hop",
+     [] {
+         return jumpTo(1, {100, 0}, 50, 1);
+     },
+     none, 0.5, Y, 50},
+    {"jumpTo quarter",
+     [] {
+         return jumpTo(1, {100, 0}, 50, 1);
+     },
+     none, 0.25, Y, 37.5f},
+    {"jumpTo x linear",
+     [] {
+         return jumpTo(1, {100, 0}, 50, 1);
+     },
+     none, 0.25, X, 25},
+    {"jumpTo lands exactly",
+     [] {
+         return jumpTo(1, {446, 506}, 100, 3);
+     },
+     none, 1.0, Y, 506},
+    {"jumpBy second hop top",
+     [] {
+         return jumpBy(1, {0, 0}, 10, 2);
+     },
+     none, 0.75, Y, 10},
+    {"jumpBy between hops",
+     [] {
+         return jumpBy(1, {0, 0}, 10, 2);
+     },
+     none, 0.5, Y, 0},
     {"rotateTo half", [] { return rotateTo(1, -70); }, none, 0.5, R, -35},
     {"rotateTo end", [] { return rotateTo(1, -70); }, none, 1.0, R, -70},
     {"rotateTo short way over 360", [] { return rotateTo(1, 10); }, [](Node& n) { n.setRotation(350); }, 0.5, R, 360},
@@ -53,8 +81,16 @@ const ActionCase kCases[] = {
     {"fadeTo half rounds", [] { return fadeTo(1, 0); }, none, 0.5, O, 128},
     {"fadeIn from 0", [] { return fadeIn(1); }, [](Node& n) { n.setOpacity(0); }, 0.25, O, 64},
     {"fadeOut end", [] { return fadeOut(0.5f); }, none, 0.5, O, 0},
-    {"delay then instant", [] { return seq(delay(1), place({5, 5})); }, none, 59.0 / 60, X, 0},
-    {"instant at end of delay", [] { return seq(delay(1), place({5, 5})); }, none, 1.0, X, 5},
+    {"delay then instant",
+     [] {
+         return seq(delay(1), place({5, 5}));
+     },
+     none, 59.0 / 60, X, 0},
+    {"instant at end of delay",
+     [] {
+         return seq(delay(1), place({5, 5}));
+     },
+     none, 1.0, X, 5},
     {"hide", [] { return hide(); }, none, 1.0 / 60, Visible, 0},
     {"show", [] { return show(); }, [](Node& n) { n.setVisible(false); }, 1.0 / 60, Visible, 1},
     {"easeIn rate 3", [] { return easeIn(move100(), 3); }, none, 0.5, X, 12.5f},
@@ -70,10 +106,21 @@ const ActionCase kCases[] = {
     {"easeBounceInOut quarter", [] { return easeBounceInOut(move100()); }, none, 0.25, X, 11.71875f},
     {"easeBounceInOut ends", [] { return easeBounceInOut(move100()); }, none, 1.0, X, 100},
     {"easeSineInOut quarter", [] { return easeSineInOut(move100()); }, none, 0.25, X, 14.644661f},
-    {"eased sequence", [] { return easeIn(seq(moveBy(0.5f, {50, 0}), moveBy(0.5f, {50, 0})), 2); }, none, 0.5, X,
-     25},
-    {"spawn moves and rotates", [] { return spawn(moveTo(1, {60, 0}), rotateTo(0.5f, 90)); }, none, 0.5, R, 90},
-    {"repeat runs the body again", [] { return repeat(moveBy(0.5f, {10, 0}), 3); }, none, 1.25, X, 25},
+    {"eased sequence",
+     [] {
+         return easeIn(seq(moveBy(0.5f, {50, 0}), moveBy(0.5f, {50, 0})), 2);
+     },
+     none, 0.5, X, 25},
+    {"spawn moves and rotates",
+     [] {
+         return spawn(moveTo(1, {60, 0}), rotateTo(0.5f, 90));
+     },
+     none, 0.5, R, 90},
+    {"repeat runs the body again",
+     [] {
+         return repeat(moveBy(0.5f, {10, 0}), 3);
+     },
+     none, 1.25, X, 25},
 };
 
 class ActionTable : public EngineTest, public ::testing::WithParamInterface<ActionCase> {};
@@ -100,8 +147,8 @@ TEST(EasingCurves, EndPointsAndKnownValues) {
         const char* name;
         float (*f)(float);
     };
-    const Curve curves[] = {{"backIn", ease::backIn},       {"backOut", ease::backOut},
-                            {"backInOut", ease::backInOut}, {"bounceOut", ease::bounceOut},
+    const Curve curves[] = {{"backIn", ease::backIn},           {"backOut", ease::backOut},
+                            {"backInOut", ease::backInOut},     {"bounceOut", ease::bounceOut},
                             {"bounceInOut", ease::bounceInOut}, {"sineInOut", ease::sineInOut}};
     for (const Curve& c : curves) {
         EXPECT_NEAR(c.f(0), 0, 1e-5) << c.name;
@@ -142,10 +189,22 @@ TEST_F(EngineTest, CompositeDurationsAddUp) {
         int frames;
     };
     const Case cases[] = {
-        {"repeat 4 of two quarter moves", [] { return repeat(seq(moveBy(0.25f, {1, 0}), moveBy(0.25f, {1, 0})), 4); }, 120},
-        {"spawn lasts its longest part", [] { return spawn(moveBy(0.5f, {1, 0}), delay(1), call([] {})); }, 60},
+        {"repeat 4 of two quarter moves",
+         [] {
+             return repeat(seq(moveBy(0.25f, {1, 0}), moveBy(0.25f, {1, 0})), 4);
+         },
+         120},
+        {"spawn lasts its longest part",
+         [] {
+             return spawn(moveBy(0.5f, {1, 0}), delay(1), call([] {}));
+         },
+         60},
         {"delays of a tenth", [] { return seq(delay(0.1f), delay(0.2f), delay(0.3f), delay(0.4f)); }, 60},
-        {"seq of spawns", [] { return seq(spawn(delay(0.5f)), spawn(jumpBy(0.25f, {0, 0}, 5, 1), delay(0.5f))); }, 60},
+        {"seq of spawns",
+         [] {
+             return seq(spawn(delay(0.5f)), spawn(jumpBy(0.25f, {0, 0}, 5, 1), delay(0.5f)));
+         },
+         60},
         {"eased delays", [] { return seq(easeInOut(delay(0.7f), 2), easeBounceInOut(delay(0.3f))); }, 60},
     };
     for (const Case& c : cases) {

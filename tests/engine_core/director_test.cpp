@@ -72,7 +72,7 @@ TEST_F(EngineTest, RequestsDuringAFadeAreQueuedNeverLostNeverDoubled) {
     Weak<NamedScene> wb(b);
     director().replaceScene(b, 0.5f);
     frames(10);
-    director().replaceScene(c);       // during the fade
+    director().replaceScene(c);        // during the fade
     director().replaceScene(d, 0.5f);  // and one more behind it
     frames(20);                        // the fade to B ends on frame 30
     EXPECT_EQ(director().runningScene(), b.get());

@@ -1,6 +1,6 @@
 // The settings store on real files: round trip, corrupt files, and kills during flushes.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,9 +28,8 @@ namespace {
 class SettingsFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("hdk-settings-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("hdk-settings-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         path_ = (dir_ / "settings.json").string();
@@ -102,17 +101,17 @@ TEST_F(SettingsFile, UnflushedValuesAreWrittenWhenTheStoreCloses) {
 
 TEST_F(SettingsFile, CorruptFilesAreKeptAsideAndReadAsEmpty) {
     const std::string bad[] = {
-        "{\"Fisttime\": {\"type\": \"bool\", \"value\": tr",            // cut short
-        "[1, 2, 3]",                                                     // not an object
-        "{\"Fisttime\": true}",                                          // no type
-        "{\"VedioAd1\": {\"type\": \"int\", \"value\": \"one\"}}",        // wrong kind
-        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 99999999999}}",    // out of range
-        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 2147483648}}",     // one past the largest
+        "{\"Fisttime\": {\"type\": \"bool\", \"value\": tr",                     // cut short
+        "[1, 2, 3]",                                                             // not an object
+        "{\"Fisttime\": true}",                                                  // no type
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": \"one\"}}",               // wrong kind
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 99999999999}}",           // out of range
+        "{\"VedioAd1\": {\"type\": \"int\", \"value\": 2147483648}}",            // one past the largest
         "{\"VedioAd1\": {\"type\": \"int\", \"value\": 18446744073709551615}}",  // would wrap to -1
         "{\"VedioAd1\": {\"type\": \"int\", \"value\": 18446744071562067968}}",  // would wrap to INT_MIN
-        "{\"AdScaleRatio\": {\"type\": \"float\", \"value\": 3.4028236e38}}",   // rounds to infinity
-        "",                                                              // empty
-        std::string("\x89PNG\r\n\x1a\n\0\0", 10),                        // not text at all
+        "{\"AdScaleRatio\": {\"type\": \"float\", \"value\": 3.4028236e38}}",    // rounds to infinity
+        "",                                                                      // empty
+        std::string("\x89PNG\r\n\x1a\n\0\0", 10),                                // not text at all
     };
     int n = 0;
     for (const std::string& text : bad) {
@@ -262,9 +261,7 @@ TEST_F(SettingsFile, KilledDuringFlushLeavesTheOldOrTheNewValues) {
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ(err, "") << "round " << round;
         ASSERT_FALSE(fs::exists(path_ + ".corrupt"));
-        if (everWritten) {
-            ASSERT_TRUE(fs::exists(path_)) << "round " << round;
-        }
+        if (everWritten) { ASSERT_TRUE(fs::exists(path_)) << "round " << round; }
         const int v = s->getInt("k0");
         for (int k = 1; k < kKeys; ++k) ASSERT_EQ(s->getInt("k" + std::to_string(k)), v) << "round " << round;
         ASSERT_EQ(s->getFloat("f"), float(v) / 4);

@@ -42,9 +42,7 @@ protected:
 
 TEST_F(Pictures, RgbaIsDecodedPremultipliedAndSizesTheSprite) {
     const std::uint8_t px[2 * 3 * 4] = {
-        255, 0, 0, 255,   0, 255, 0, 128,
-        0, 0, 255, 0,     255, 255, 255, 255,
-        10, 20, 30, 255,  200, 100, 50, 51,
+        255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255, 10, 20, 30, 255, 200, 100, 50, 51,
     };
     writePng("Main_Play.png", 2, 3, PNG_FORMAT_RGBA, px);
     Ptr<Sprite> s = Sprite::create("Main_Play.png");

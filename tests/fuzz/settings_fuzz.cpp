@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string again;
     const std::string problem = e2d::detail::parseSettingsText(written, &again);
     if (!problem.empty() || again != written) {
-        std::fprintf(stderr, "settings fuzz: a flushed file does not read back (%s)\n--- written:\n%s\n--- again:\n%s\n",
+        std::fprintf(stderr,
+                     "settings fuzz: a flushed file does not read back (%s)\n--- written:\n%s\n--- again:\n%s\n",
                      problem.c_str(), written.c_str(), again.c_str());
         std::abort();
     }

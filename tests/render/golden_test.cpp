@@ -45,8 +45,9 @@ TEST_F(RenderTest, GoldenScene) {
     scene->addChild(glow);
 
     // A bar at 60 % with its frame behind it (a child at negative z draws before its parent).
-    auto bar = e2d::ProgressTimer::create(
-        e2d::Sprite::create(picture("fill.png", 294, 24, [](int x, int) { return Rgba{x / 2 + 60, 200, 40, 255}; })));
+    auto bar = e2d::ProgressTimer::create(e2d::Sprite::create(picture("fill.png", 294, 24, [](int x, int) {
+        return Rgba{x / 2 + 60, 200, 40, 255};
+    })));
     bar->setMidpoint({0, 0});
     bar->setBarChangeRate({1, 0});
     bar->setPercentage(60);
@@ -104,8 +105,8 @@ TEST_F(RenderTest, GoldenScene) {
     }
     const bool same = off <= golden.size() / 1000;
     if (!same) hdk::egl::writePng(actualPath, kW, kH, pixels_.data(), error);
-    EXPECT_TRUE(same) << off << " channel values differ by more than 8 (worst " << worst << "); actual picture: "
-                      << actualPath;
+    EXPECT_TRUE(same) << off << " channel values differ by more than 8 (worst " << worst
+                      << "); actual picture: " << actualPath;
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ protected:
         gl_ = hdk::egl::HeadlessGl::create(w, h, error);
         if (!gl_) GTEST_SKIP() << "no headless GL (" << error << "); pixel tests need EGL on Mesa";
         fbW_ = w, fbH_ = h;
-        assets_ = std::filesystem::temp_directory_path() /
-                  ("hdk-render-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        assets_ =
+            std::filesystem::temp_directory_path() / ("hdk-render-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(assets_);
         renderer_ = makeRenderer(w, h);
         e2d::Services s;

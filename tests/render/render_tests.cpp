@@ -59,20 +59,39 @@ TEST_P(SpritePlacement, DrawsAtItsAnchorRotatedClockwise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Render, SpritePlacement,
-    ::testing::Values(
-        PlacementCase{"centred", {0.5f, 0.5f}, 0,
-                      {{{282, 200}, kRed}, {{318, 200}, kBlue}, {{300, 211}, kClear}, {{300, 188}, kClear},
-                       {{278, 200}, kClear}, {{322, 200}, kClear}}},
-        // Turned a quarter clockwise about its centre: the right half now points down.
-        PlacementCase{"centred, 90 degrees", {0.5f, 0.5f}, 90,
-                      {{{300, 215}, kRed}, {{300, 185}, kBlue}, {{300, 222}, kClear}, {{300, 178}, kClear},
-                       {{312, 200}, kClear}, {{288, 200}, kClear}}},
-        // About its bottom-left corner: the picture hangs below (300, 200), right of x = 300.
-        PlacementCase{"corner, 90 degrees", {0, 0}, 90,
-                      {{{310, 195}, kRed}, {{310, 165}, kBlue}, {{310, 205}, kClear}, {{295, 180}, kClear},
-                       {{322, 180}, kClear}, {{310, 158}, kClear}}},
-        PlacementCase{"centred, 180 degrees", {0.5f, 0.5f}, 180,
-                      {{{282, 200}, kBlue}, {{318, 200}, kRed}, {{300, 211}, kClear}}}),
+    ::testing::Values(PlacementCase{"centred",
+                                    {0.5f, 0.5f},
+                                    0,
+                                    {{{282, 200}, kRed},
+                                     {{318, 200}, kBlue},
+                                     {{300, 211}, kClear},
+                                     {{300, 188}, kClear},
+                                     {{278, 200}, kClear},
+                                     {{322, 200}, kClear}}},
+                      // Turned a quarter clockwise about its centre: the right half now points down.
+                      PlacementCase{"centred, 90 degrees",
+                                    {0.5f, 0.5f},
+                                    90,
+                                    {{{300, 215}, kRed},
+                                     {{300, 185}, kBlue},
+                                     {{300, 222}, kClear},
+                                     {{300, 178}, kClear},
+                                     {{312, 200}, kClear},
+                                     {{288, 200}, kClear}}},
+                      // About its bottom-left corner: the picture hangs below (300, 200), right of x = 300.
+                      PlacementCase{"corner, 90 degrees",
+                                    {0, 0},
+                                    90,
+                                    {{{310, 195}, kRed},
+                                     {{310, 165}, kBlue},
+                                     {{310, 205}, kClear},
+                                     {{295, 180}, kClear},
+                                     {{322, 180}, kClear},
+                                     {{310, 158}, kClear}}},
+                      PlacementCase{"centred, 180 degrees",
+                                    {0.5f, 0.5f},
+                                    180,
+                                    {{{282, 200}, kBlue}, {{318, 200}, kRed}, {{300, 211}, kClear}}}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
@@ -92,7 +111,9 @@ TEST_F(SpritePixels, PremultipliedAlphaOverABackground) {
     };
     const Case cases[] = {{"half.png", 128, 255, 200}, {"solid.png", 255, 128, 400}, {"quarter.png", 128, 128, 600}};
     for (const Case& c : cases) {
-        auto s = e2d::Sprite::create(picture(c.file, 16, 16, [&](int, int) { return Rgba{255, 0, 0, c.pictureAlpha}; }));
+        auto s = e2d::Sprite::create(picture(c.file, 16, 16, [&](int, int) {
+            return Rgba{255, 0, 0, c.pictureAlpha};
+        }));
         s->setOpacity(c.opacity);
         s->setPosition(c.x, 300);
         scene_->addChild(s);
@@ -246,8 +267,9 @@ class ProgressBar : public SpritePixels, public ::testing::WithParamInterface<Ba
 
 TEST_P(ProgressBar, UncoversOnlyItsShare) {
     const BarCase& c = GetParam();
-    auto sprite = e2d::Sprite::create(
-        picture("bar.png", 100, 40, [](int x, int y) { return Rgba{x * 2 + 25, 255 - y * 5, 128, 255}; }));
+    auto sprite = e2d::Sprite::create(picture("bar.png", 100, 40, [](int x, int y) {
+        return Rgba{x * 2 + 25, 255 - y * 5, 128, 255};
+    }));
     auto bar = e2d::ProgressTimer::create(sprite);
     bar->setMidpoint(c.midpoint);
     bar->setBarChangeRate(c.rate);
@@ -259,10 +281,10 @@ TEST_P(ProgressBar, UncoversOnlyItsShare) {
     run();
     for (int y = 1; y < 40; y += 2)
         for (int x = 1; x < 100; x += 2) {
-            const bool inside = x > c.shown.minX() + 1 && x < c.shown.maxX() - 1 && y > c.shown.minY() + 1 &&
-                                y < c.shown.maxY() - 1;
-            const bool outside = x < c.shown.minX() - 1 || x > c.shown.maxX() + 1 || y < c.shown.minY() - 1 ||
-                                 y > c.shown.maxY() + 1;
+            const bool inside =
+                x > c.shown.minX() + 1 && x < c.shown.maxX() - 1 && y > c.shown.minY() + 1 && y < c.shown.maxY() - 1;
+            const bool outside =
+                x < c.shown.minX() - 1 || x > c.shown.maxX() + 1 || y < c.shown.minY() - 1 || y > c.shown.maxY() + 1;
             const Rgba got = at(400 + x, 300 + y);
             if (inside) {
                 const Rgba want{x * 2 + 25, 255 - (39 - y) * 5, 128, 255};
@@ -320,12 +342,13 @@ TEST_F(SpritePixels, ClipKeepsContentInsideItsBoxEvenWhenSortedAbove) {
     outside->setPosition(600, 150);  // queued after the clip is popped
     scene_->addChild(outside);
     run();
-    const std::pair<Vec2, Rgba> expect[] = {
-        {{150, 150}, kRed},   {{110, 190}, kRed},    {{150, 95}, kClear},  {{150, 205}, kClear},
-        {{95, 150}, kClear},  {{260, 140}, kBlue},   {{295, 105}, kBlue},  {{240, 140}, kClear},
-        {{260, 160}, kClear}, {{305, 140}, kClear},  {{600, 150}, kGreen}};
+    const std::pair<Vec2, Rgba> expect[] = {{{150, 150}, kRed},   {{110, 190}, kRed},   {{150, 95}, kClear},
+                                            {{150, 205}, kClear}, {{95, 150}, kClear},  {{260, 140}, kBlue},
+                                            {{295, 105}, kBlue},  {{240, 140}, kClear}, {{260, 160}, kClear},
+                                            {{305, 140}, kClear}, {{600, 150}, kGreen}};
     for (const auto& [p, want] : expect)
-        EXPECT_TRUE(near(at(int(p.x), int(p.y)), want, 0)) << "(" << p.x << "," << p.y << "): " << at(int(p.x), int(p.y));
+        EXPECT_TRUE(near(at(int(p.x), int(p.y)), want, 0))
+            << "(" << p.x << "," << p.y << "): " << at(int(p.x), int(p.y));
 }
 
 // With frame drawing off the window keeps the frame drawn last while time runs, render

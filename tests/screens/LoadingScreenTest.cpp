@@ -43,9 +43,7 @@ TEST_P(LoadingLeadTest, LeadsAfterThreeSecondsWithOrWithoutAnAd) {
     wait(0.3);
     auto ads = events("host", {{"method", "displayInterstitial"}}, t);
     ASSERT_EQ(ads.size(), c.ad ? 1u : 0u);
-    if (c.ad) {
-        EXPECT_NEAR(ads[0].t - t, 3.0, 1.5 / 60);
-    }
+    if (c.ad) { EXPECT_NEAR(ads[0].t - t, 3.0, 1.5 / 60); }
     auto scenes = events("scene", json::object(), t + 0.1);
     ASSERT_EQ(scenes.size(), 1u);
     EXPECT_EQ(scenes[0].fields["name"], c.next);
@@ -118,7 +116,7 @@ TEST_F(LoadingScreenTest, DecodesTheNextScreensPicturesWhileItRuns) {
         startDirector();
         FistLoad = fistLoad;
         open();
-        wait(2.0);  // every timer frame has been shown by now
+        wait(2.0);                          // every timer frame has been shown by now
         const std::size_t own = 1 + 8 + 8;  // background, letter pictures, timer frames
         std::size_t ahead = fistLoad == 1 ? MainScreen::pictures().size() : LevelScreen::pictures().size();
         EXPECT_EQ(director().textures().size(), own + ahead);

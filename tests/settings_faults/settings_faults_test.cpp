@@ -39,14 +39,14 @@ const char* opName(Op op) {
     return names[int(op)];
 }
 
-SettingsIo g_real;               // the operations the seam had before the test
-std::vector<Op> g_seen;          // every operation of the flush so far, in order
-int g_killAtStep = 0;            // 1-based step at which the process dies (0 = never)
-bool g_killMidWrite = false;     // a dying write first puts half its bytes on disk
-Op g_failOp = Op::Open;          // which operation fails ...
-int g_failNth = 0;               // ... on its n-th call (0 = none)
-int g_maxWrite = 0;              // > 0: every write takes at most this many bytes
-std::string g_plantLinkTo;       // set: a link to this file takes the next new file's name first
+SettingsIo g_real;            // the operations the seam had before the test
+std::vector<Op> g_seen;       // every operation of the flush so far, in order
+int g_killAtStep = 0;         // 1-based step at which the process dies (0 = never)
+bool g_killMidWrite = false;  // a dying write first puts half its bytes on disk
+Op g_failOp = Op::Open;       // which operation fails ...
+int g_failNth = 0;            // ... on its n-th call (0 = none)
+int g_maxWrite = 0;           // > 0: every write takes at most this many bytes
+std::string g_plantLinkTo;    // set: a link to this file takes the next new file's name first
 
 constexpr int kKilledStatus = 77;
 constexpr int kCompletedStatus = 0;
@@ -108,16 +108,16 @@ Values load(const e2d::SettingsStore& s) {
     return {s.getBool("FistLoad"), s.getInt("WhichLevel"), s.getFloat("AdScaleRatio"), s.getInt("VedioAd2")};
 }
 std::string show(const Values& v) {
-    return v == kOld ? "old" : v == kNew ? "new"
-                                         : "a mix (" + std::to_string(v.whichLevel) + ", " + std::to_string(v.adScale) + ")";
+    return v == kOld   ? "old"
+           : v == kNew ? "new"
+                       : "a mix (" + std::to_string(v.whichLevel) + ", " + std::to_string(v.adScale) + ")";
 }
 
 class SettingsFaults : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("hdk-settings-faults-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("hdk-settings-faults-" + std::to_string(getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         file_ = (dir_ / "settings.json").string();

@@ -15,7 +15,9 @@
 namespace hdk {
 
 class RecordingHost;
-namespace egl { class HeadlessGl; }
+namespace egl {
+class HeadlessGl;
+}
 
 class GameDriver {
 public:

@@ -42,8 +42,8 @@ namespace {
 using e2d::TouchPhase;
 using e2d::Vec2;
 
-constexpr double kSlowFrame = 5.0;          // CPU seconds
-constexpr int kDeadFrames = 60 * 60;        // simulated minute of input switched off
+constexpr double kSlowFrame = 5.0;    // CPU seconds
+constexpr int kDeadFrames = 60 * 60;  // simulated minute of input switched off
 
 // What a crash handler prints: where the run was.
 volatile std::sig_atomic_t g_event = -1;
@@ -90,9 +90,7 @@ private:
     int pick(int n) { return int(rng_() % std::uint64_t(n)); }
     float uniform(float lo, float hi) { return lo + (hi - lo) * float(rng_() % 1000001) / 1e6f; }
     Vec2 anywhere() { return {uniform(0, 1136), uniform(0, 640)}; }
-    Vec2 inside(const e2d::Rect& r) {
-        return {uniform(r.minX(), r.maxX()), uniform(r.minY(), r.maxY())};
-    }
+    Vec2 inside(const e2d::Rect& r) { return {uniform(r.minX(), r.maxX()), uniform(r.minY(), r.maxY())}; }
     Vec2 target() {
         if (pick(10) < 7) {
             const auto targets = hdk::touchTargets();
@@ -136,14 +134,18 @@ private:
 
     void hostCall() {
         switch (pick(11)) {
-            case 0: case 1: VideoDone(); break;
-            case 2: case 3: VideoFail(); break;
-            case 4: case 5:
+            case 0:
+            case 1: VideoDone(); break;
+            case 2:
+            case 3: VideoFail(); break;
+            case 4:
+            case 5:
                 Pause();
                 step(pick(61));
                 Resume();
                 break;
-            case 6: case 7: ScaleMyView(pick(2) == 0); break;
+            case 6:
+            case 7: ScaleMyView(pick(2) == 0); break;
             default: {
                 static const char* junk[] = {"", "alert-0", "alert-999999", "last", "alert-1 ", "\xff\xfe"};
                 const std::string last = game_.lastAlertId();
@@ -262,8 +264,9 @@ int main(int argc, char** argv) {
     g_event = -1;
     if (ownData) std::filesystem::remove_all(o.dataDir);
 
-    std::printf("soak: seed %llu: %ld events, %ld frames (%.0f simulated s), %ld launches, slowest frame %.1f ms of CPU\n",
-                g_seed, events, frames, double(frames) / 60, launches, slowest * 1e3);
+    std::printf(
+        "soak: seed %llu: %ld events, %ld frames (%.0f simulated s), %ld launches, slowest frame %.1f ms of CPU\n",
+        g_seed, events, frames, double(frames) / 60, launches, slowest * 1e3);
     std::printf("soak: screens entered:");
     for (const auto& [name, n] : visits) std::printf(" %s %ld", name.c_str(), n);
     std::printf("\n%s\n", status == 0 ? "soak: passed" : "soak: FAILED");

@@ -3,9 +3,9 @@
 #include <array>
 #include <cmath>
 
-#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 

@@ -2,9 +2,9 @@
 // sausage; the first two shrink onto the small plates, the third stays and finishes.
 #include <array>
 
-#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 

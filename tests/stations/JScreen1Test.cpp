@@ -39,7 +39,6 @@ protected:
         wait(2.4);  // touches on, the flour bag has slid in
     }
 
-
     // Each ingredient dropped on the bowl as soon as it has slid in.
     void pourAll() {
         for (int step = 1; step <= 5; ++step) {

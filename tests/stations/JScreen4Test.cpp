@@ -78,12 +78,10 @@ TEST_P(JScreen4Orders, HotDogsFillTheServingPlateInItsOrder) {
     std::size_t served = 0;
     for (std::size_t s : GetParam()) {
         waitFor([&] { return station().step() == 1 && station().touchesOn(); });
-        wait(1.2);  // the tortilla plate slides back in
+        wait(1.2);         // the tortilla plate slides back in
         down(kSidePlate);  // taking a tortilla leaves one fewer on the pile
         EXPECT_EQ(pile_->isVisible(), pile[served] != nullptr);
-        if (pile[served]) {
-            EXPECT_EQ(pile_->file(), pile[served]);
-        }
+        if (pile[served]) { EXPECT_EQ(pile_->file(), pile[served]); }
         up(kSidePlate);
         wait(0.6);
         tortillaAndSausage(s);

@@ -44,11 +44,10 @@ TEST_F(JScreen5Test, BitesOutsideTheZoneCutButDoNotCountAndTheEighthFinishesOnce
     EXPECT_EQ(hints().back(), "Tap To Eat");
     const std::vector<Bite> bites{
         {{720, 300}, false, true},  // the hot dog's end, right of the zone
-        {{560, 300}, true, true},   {{200, 500}, false, false}, {{420, 300}, true, false},
-        {{460, 290}, true, false},  {{500, 300}, true, false},  {{540, 290}, true, false},
-        {{600, 290}, true, false},  {{640, 300}, true, false},
-        {{660, 260}, true, false},  // the eighth counted bite
-        {{640, 260}, true, false},  {{100, 100}, false, false},
+        {{560, 300}, true, true},  {{200, 500}, false, false}, {{420, 300}, true, false},
+        {{460, 290}, true, false}, {{500, 300}, true, false},  {{540, 290}, true, false},
+        {{600, 290}, true, false}, {{640, 300}, true, false},  {{660, 260}, true, false},  // the eighth counted bite
+        {{640, 260}, true, false}, {{100, 100}, false, false},
     };
     int counted = 0;
     for (const Bite& b : bites) {
@@ -59,9 +58,7 @@ TEST_F(JScreen5Test, BitesOutsideTheZoneCutButDoNotCountAndTheEighthFinishesOnce
         EXPECT_EQ(effects("eat.mp3"), counted) << "bite at " << b.at.x << ", " << b.at.y;
         EXPECT_EQ(effects("PARTICLE.mp3"), counted >= 8 ? 1 : 0);
         wait(kFrame);
-        if (drawing() && b.fresh) {
-            EXPECT_NE(pixel(b.at), before) << "no bite cut at " << b.at.x << ", " << b.at.y;
-        }
+        if (drawing() && b.fresh) { EXPECT_NE(pixel(b.at), before) << "no bite cut at " << b.at.x << ", " << b.at.y; }
     }
     shot("j5-bites.png");
     EXPECT_EQ(count("particle", {{"file", "PhaseCompleteParticle.plist"}}), 1);

@@ -112,22 +112,20 @@ TEST_P(RawBunPick, TakesTheFirstVisibleBunHitInIndexOrder) {
     EXPECT_EQ(takes(c.touch), c.taken);
     EXPECT_EQ(tapSounds(since), c.taken < 0 ? 0 : 1);
     EXPECT_EQ(pan_->isVisible(), c.taken >= 0);
-    if (c.taken >= 0) {
-        EXPECT_EQ(onScreen(pan_), c.touch);
-    }
+    if (c.taken >= 0) { EXPECT_EQ(onScreen(pan_), c.touch); }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RScreen1, RawBunPick,
-    ::testing::Values(PickCase{"bun_0_alone", false, {880, 350}, 0}, PickCase{"bun_1_alone", false, {1080, 340}, 1},
-                      PickCase{"bun_2_alone", false, {978, 260}, 2},
-                      PickCase{"buns_0_and_2_overlap", false, {950, 310}, 0},
-                      PickCase{"buns_1_and_2_overlap", false, {1010, 310}, 1},
-                      PickCase{"buns_0_and_1_overlap", false, {977, 360}, 0},
-                      PickCase{"beside_every_bun", false, {700, 500}, -1},
-                      PickCase{"where_bun_0_was", true, {880, 350}, -1},
-                      PickCase{"where_bun_0_was_over_bun_2", true, {950, 310}, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RScreen1, RawBunPick,
+                         ::testing::Values(PickCase{"bun_0_alone", false, {880, 350}, 0},
+                                           PickCase{"bun_1_alone", false, {1080, 340}, 1},
+                                           PickCase{"bun_2_alone", false, {978, 260}, 2},
+                                           PickCase{"buns_0_and_2_overlap", false, {950, 310}, 0},
+                                           PickCase{"buns_1_and_2_overlap", false, {1010, 310}, 1},
+                                           PickCase{"buns_0_and_1_overlap", false, {977, 360}, 0},
+                                           PickCase{"beside_every_bun", false, {700, 500}, -1},
+                                           PickCase{"where_bun_0_was", true, {880, 350}, -1},
+                                           PickCase{"where_bun_0_was_over_bun_2", true, {950, 310}, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RScreen1Test, BunLetGoJustShortOfTheStoveGoesBackToItsOwnPlace) {
     startPlaying();
@@ -206,7 +204,8 @@ TEST_P(DeliveryOrder, FillsTheLeftPlateInOrderAndTheThirdFinishesOnce) {
     EXPECT_EQ(station().step(), 2);
     auto bursts = events("particle", {{"file", "New_Event_Complete.plist"}});
     ASSERT_EQ(bursts.size(), 2u);
-    for (const TraceEvent& b : bursts) EXPECT_EQ(Vec2(b.fields["x"].get<float>(), b.fields["y"].get<float>()), Vec2(181, 311));
+    for (const TraceEvent& b : bursts)
+        EXPECT_EQ(Vec2(b.fields["x"].get<float>(), b.fields["y"].get<float>()), Vec2(181, 311));
     EXPECT_EQ(events("effect", {{"file", "cheer.mp3"}}).size(), 1u);
     EXPECT_EQ(events("particle", {{"file", "Viewcopmlet.plist"}}).size(), 1u);
     EXPECT_EQ(hints().back(), "Good Job");

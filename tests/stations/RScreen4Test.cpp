@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "station_test.hpp"
 #include "app/GameState.hpp"
 #include "screens/SettingPenal.hpp"
+#include "station_test.hpp"
 
 using namespace e2d;
 using nlohmann::json;
@@ -259,8 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FinishCase{"three_cheeses", {{kCheese, 1}, {kCheese, 2}, {kCheese, 3}}, false},
                       FinishCase{"cheese_and_meat", {{kCheese, 1}, {kMeat, 2}, {kMeat, 3}}, false},
                       FinishCase{"one_of_each", {{kCheese, 1}, {kMeat, 2}, {kVegetable, 3}}, true},
-                      FinishCase{"changed_after_the_set", {{kVegetable, 5}, {kMeat, 5}, {kCheese, 4}, {kCheese, 5}},
-                                 true}),
+                      FinishCase{
+                          "changed_after_the_set", {{kVegetable, 5}, {kMeat, 5}, {kCheese, 4}, {kCheese, 5}}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RScreen4Test, DragThatScrollsAListChoosesNothingAndRevealsTheLastThumbnail) {
@@ -389,14 +389,12 @@ TEST_P(Bites, EighthCountedBiteFinishesTheLevelOnceThenGoodJob) {
     EXPECT_EQ(hints().back(), c.counted ? "Good Job" : "Tap To Eat");
 }
 
-INSTANTIATE_TEST_SUITE_P(RScreen4, Bites,
-                         ::testing::Values(BiteCase{"middle", {529, 364}, true},
-                                           BiteCase{"top_edge_of_the_taller_zone", {500, 489}, true},
-                                           BiteCase{"bottom_left_corner", {374, 239}, true},
-                                           BiteCase{"just_right", {685, 300}, false},
-                                           BiteCase{"just_above", {500, 490}, false},
-                                           BiteCase{"just_below", {500, 238}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    RScreen4, Bites,
+    ::testing::Values(BiteCase{"middle", {529, 364}, true}, BiteCase{"top_edge_of_the_taller_zone", {500, 489}, true},
+                      BiteCase{"bottom_left_corner", {374, 239}, true}, BiteCase{"just_right", {685, 300}, false},
+                      BiteCase{"just_above", {500, 490}, false}, BiteCase{"just_below", {500, 238}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RScreen4Test, SnapshotShowsTheDecoratedHotDogAndBitesCutHolesIntoIt) {
     if (!drawing()) GTEST_SKIP() << "no headless GL here";

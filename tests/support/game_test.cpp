@@ -1,8 +1,8 @@
 #include "game_test.hpp"
 
+#include <unistd.h>
 #include <cctype>
 #include <iostream>
-#include <unistd.h>
 
 #include "app/GameState.hpp"
 #include "recording_host.hpp"

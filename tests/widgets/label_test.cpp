@@ -161,9 +161,7 @@ TEST_F(LabelTest, AliasUsedSilentlyMissingFontFallsBackWithOneWarning) {
 }
 
 TEST_F(LabelTest, NoFontAtAllOrABrokenFontDrawsNothingAndKeepsItsBox) {
-    restartWith([](const std::filesystem::path& dir) {
-        std::ofstream(dir / "broken.ttf") << "this is not a font";
-    });
+    restartWith([](const std::filesystem::path& dir) { std::ofstream(dir / "broken.ttf") << "this is not a font"; });
     auto none = Label::create("Good Job", "MyriadPro-Bold.otf", 56);
     none->setDimensions(900, 59);
     EXPECT_EQ(none->texture(), nullptr);

@@ -53,19 +53,53 @@ TEST_F(UiTest, ButtonReportsPhasesEndedOnlyForAReleaseInside) {
     };
     // The button covers x 518..618, y 290..350.
     const Case cases[] = {
-        {"tap", [](UiTest& t) { t.down(568, 320); t.up(568, 320); }, {P::Began, P::Ended}},
+        {"tap",
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.up(568, 320);
+         },
+         {P::Began, P::Ended}},
         {"move inside",
-         [](UiTest& t) { t.down(530, 300); t.move(600, 340); t.up(600, 340); },
+         [](UiTest& t) {
+             t.down(530, 300);
+             t.move(600, 340);
+             t.up(600, 340);
+         },
          {P::Began, P::Moved, P::Ended}},
         {"release outside",
-         [](UiTest& t) { t.down(568, 320); t.move(700, 320); t.up(700, 320); },
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.move(700, 320);
+             t.up(700, 320);
+         },
          {P::Began, P::Moved, P::Cancelled}},
         {"out and back in",
-         [](UiTest& t) { t.down(568, 320); t.move(700, 320); t.move(570, 321); t.up(570, 321); },
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.move(700, 320);
+             t.move(570, 321);
+             t.up(570, 321);
+         },
          {P::Began, P::Moved, P::Moved, P::Ended}},
-        {"cancelled", [](UiTest& t) { t.down(568, 320); t.cancel(568, 320); }, {P::Began, P::Cancelled}},
-        {"begins outside", [](UiTest& t) { t.down(400, 320); t.move(568, 320); t.up(568, 320); }, {}},
-        {"edge counts", [](UiTest& t) { t.down(518, 290); t.up(618, 350); }, {P::Began, P::Ended}},
+        {"cancelled",
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.cancel(568, 320);
+         },
+         {P::Began, P::Cancelled}},
+        {"begins outside",
+         [](UiTest& t) {
+             t.down(400, 320);
+             t.move(568, 320);
+             t.up(568, 320);
+         },
+         {}},
+        {"edge counts",
+         [](UiTest& t) {
+             t.down(518, 290);
+             t.up(618, 350);
+         },
+         {P::Began, P::Ended}},
     };
     auto b = button(scene_.get(), {568, 320});
     for (const Case& c : cases) {

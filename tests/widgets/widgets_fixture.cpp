@@ -18,8 +18,8 @@ std::ostream& operator<<(std::ostream& o, const Rgba& c) {
 namespace {
 fs::path freshDir(const std::string& what) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    fs::path p = fs::temp_directory_path() /
-                 ("hdk-widgets-" + std::to_string(::getpid()) + "-" + info->name() + "-" + what);
+    fs::path p =
+        fs::temp_directory_path() / ("hdk-widgets-" + std::to_string(::getpid()) + "-" + info->name() + "-" + what);
     fs::remove_all(p);
     fs::create_directories(p);
     return p;

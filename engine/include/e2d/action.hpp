@@ -59,10 +59,10 @@ protected:
 private:
     friend class Scheduler;
     friend class Node;
-    Action* parent_ = nullptr;    // the composite this action is a part of
-    std::uint32_t epoch_ = 0;     // the node's action epoch when it was run
-    bool scheduled_ = false;      // registered with the scheduler (a root action)
-    bool stopped_ = false;        // Node::stopAction
+    Action* parent_ = nullptr;  // the composite this action is a part of
+    std::uint32_t epoch_ = 0;   // the node's action epoch when it was run
+    bool scheduled_ = false;    // registered with the scheduler (a root action)
+    bool stopped_ = false;      // Node::stopAction
 };
 
 using ActionPtr = Ptr<Action>;
@@ -97,9 +97,15 @@ ActionPtr removeSelf();
 
 // ---- composition -------------------------------------------------------------------------
 ActionPtr seq(std::vector<ActionPtr> steps);
-template <class... A> ActionPtr seq(A... steps) { return seq(std::vector<ActionPtr>{ActionPtr(steps)...}); }
+template <class... A>
+ActionPtr seq(A... steps) {
+    return seq(std::vector<ActionPtr>{ActionPtr(steps)...});
+}
 ActionPtr spawn(std::vector<ActionPtr> parts);
-template <class... A> ActionPtr spawn(A... parts) { return spawn(std::vector<ActionPtr>{ActionPtr(parts)...}); }
+template <class... A>
+ActionPtr spawn(A... parts) {
+    return spawn(std::vector<ActionPtr>{ActionPtr(parts)...});
+}
 ActionPtr repeat(ActionPtr body, int times);
 ActionPtr repeatForever(ActionPtr body);
 

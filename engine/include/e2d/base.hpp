@@ -17,8 +17,16 @@ struct Vec2 {
     constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
     constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
     constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
-    constexpr Vec2& operator+=(Vec2 o) { x += o.x; y += o.y; return *this; }
-    constexpr Vec2& operator-=(Vec2 o) { x -= o.x; y -= o.y; return *this; }
+    constexpr Vec2& operator+=(Vec2 o) {
+        x += o.x;
+        y += o.y;
+        return *this;
+    }
+    constexpr Vec2& operator-=(Vec2 o) {
+        x -= o.x;
+        y -= o.y;
+        return *this;
+    }
     constexpr bool operator==(const Vec2&) const = default;
     float length() const { return std::sqrt(x * x + y * y); }
     float distance(Vec2 o) const { return (*this - o).length(); }
@@ -45,9 +53,7 @@ struct Rect {
     constexpr float maxY() const { return origin.y + size.height; }
     constexpr float midX() const { return origin.x + size.width / 2; }
     constexpr float midY() const { return origin.y + size.height / 2; }
-    constexpr bool contains(Vec2 p) const {
-        return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY();
-    }
+    constexpr bool contains(Vec2 p) const { return p.x >= minX() && p.x <= maxX() && p.y >= minY() && p.y <= maxY(); }
     constexpr bool intersects(const Rect& r) const {
         return !(maxX() < r.minX() || r.maxX() < minX() || maxY() < r.minY() || r.maxY() < minY());
     }
@@ -71,8 +77,8 @@ struct Affine {
     constexpr Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
     // (this * o): apply o first, then this.
     constexpr Affine operator*(const Affine& o) const {
-        return {a * o.a + c * o.b, b * o.a + d * o.b, a * o.c + c * o.d, b * o.c + d * o.d,
-                a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
+        return {a * o.a + c * o.b, b * o.a + d * o.b,        a * o.c + c * o.d,
+                b * o.c + d * o.d, a * o.tx + c * o.ty + tx, b * o.tx + d * o.ty + ty};
     }
     Affine inverse() const;
     Rect apply(const Rect& r) const;  // bounding box of the transformed rectangle
@@ -95,7 +101,8 @@ public:
     int referenceCount() const { return refs_; }
 
 private:
-    template <class T> friend class Weak;
+    template <class T>
+    friend class Weak;
     WeakBlock* weakBlock() const;
     mutable int refs_ = 0;
     mutable WeakBlock* weak_ = nullptr;
@@ -118,11 +125,21 @@ public:
     explicit Ptr(T* p) : p_(p) {
         if (p_) p_->retain();
     }
-    Ptr(const Ptr& o) : p_(o.p_) { if (p_) p_->retain(); }
+    Ptr(const Ptr& o) : p_(o.p_) {
+        if (p_) p_->retain();
+    }
     Ptr(Ptr&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
-    template <class U> Ptr(const Ptr<U>& o) : p_(o.get()) { if (p_) p_->retain(); }
-    ~Ptr() { if (p_) p_->release(); }
-    Ptr& operator=(Ptr o) noexcept { std::swap(p_, o.p_); return *this; }
+    template <class U>
+    Ptr(const Ptr<U>& o) : p_(o.get()) {
+        if (p_) p_->retain();
+    }
+    ~Ptr() {
+        if (p_) p_->release();
+    }
+    Ptr& operator=(Ptr o) noexcept {
+        std::swap(p_, o.p_);
+        return *this;
+    }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
     T& operator*() const { return *p_; }
@@ -138,7 +155,9 @@ private:
 };
 
 template <class T, class... A>
-Ptr<T> make(A&&... a) { return Ptr<T>(new T(std::forward<A>(a)...)); }
+Ptr<T> make(A&&... a) {
+    return Ptr<T>(new T(std::forward<A>(a)...));
+}
 
 // A handle that does not keep its object alive and reads null once it is gone.
 template <class T>
@@ -148,14 +167,32 @@ public:
     Weak(T* p) { reset(p); }
     Weak(const Ptr<T>& p) { reset(p.get()); }
     Weak(const Weak& o) { reset(o.get()); }
-    Weak(Weak&& o) noexcept : p_(o.p_), block_(o.block_) { o.p_ = nullptr; o.block_ = nullptr; }
-    Weak& operator=(const Weak& o) { if (this != &o) reset(o.get()); return *this; }
-    Weak& operator=(Weak&& o) noexcept {
-        if (this != &o) { reset(nullptr); p_ = o.p_; block_ = o.block_; o.p_ = nullptr; o.block_ = nullptr; }
+    Weak(Weak&& o) noexcept : p_(o.p_), block_(o.block_) {
+        o.p_ = nullptr;
+        o.block_ = nullptr;
+    }
+    Weak& operator=(const Weak& o) {
+        if (this != &o) reset(o.get());
         return *this;
     }
-    Weak& operator=(T* p) { reset(p); return *this; }
-    Weak& operator=(const Ptr<T>& p) { reset(p.get()); return *this; }
+    Weak& operator=(Weak&& o) noexcept {
+        if (this != &o) {
+            reset(nullptr);
+            p_ = o.p_;
+            block_ = o.block_;
+            o.p_ = nullptr;
+            o.block_ = nullptr;
+        }
+        return *this;
+    }
+    Weak& operator=(T* p) {
+        reset(p);
+        return *this;
+    }
+    Weak& operator=(const Ptr<T>& p) {
+        reset(p.get());
+        return *this;
+    }
     ~Weak() { reset(nullptr); }
     T* get() const { return (block_ && block_->alive) ? p_ : nullptr; }
     T* operator->() const { return get(); }
@@ -166,7 +203,10 @@ private:
         if (block_ && --block_->handles == 0 && !block_->alive) delete block_;
         block_ = nullptr;
         p_ = p;
-        if (p) { block_ = p->weakBlock(); ++block_->handles; }
+        if (p) {
+            block_ = p->weakBlock();
+            ++block_->handles;
+        }
     }
     T* p_ = nullptr;
     WeakBlock* block_ = nullptr;

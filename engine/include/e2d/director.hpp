@@ -22,9 +22,11 @@ class TextureCache;
 class Application {
 public:
     virtual ~Application() = default;
-    struct SurfaceAttributes { int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8, samples = 0; };
+    struct SurfaceAttributes {
+        int red = 8, green = 8, blue = 8, alpha = 8, depth = 24, stencil = 8, samples = 0;
+    };
     virtual SurfaceAttributes surfaceAttributes() const { return {}; }
-    virtual bool onLaunch() = 0;   // the app finished launching: the start sequence
+    virtual bool onLaunch() = 0;  // the app finished launching: the start sequence
     virtual void onBackground() = 0;
     virtual void onForeground() = 0;
 };
@@ -110,7 +112,7 @@ public:
     void pause();   // `engine` pause event
     void resume();  // `engine` resume event
     bool isPaused() const { return paused_; }
-    void end();     // `engine` end event; the host stops its loop; later frames do nothing
+    void end();  // `engine` end event; the host stops its loop; later frames do nothing
     bool hasEnded() const { return ended_; }
 
     // One frame: pending scene change, scheduler (timers, actions, updates) with dt unless
@@ -122,7 +124,9 @@ public:
 
     // ---- services ----------------------------------------------------------------------
     EventDispatcher& events() { return events_; }
-    class Scheduler& scheduler() { return *scheduler_; }
+    class Scheduler& scheduler() {
+        return *scheduler_;
+    }
     AudioPlayer& audio() { return *services_.audio; }
     SettingsStore& settings() { return *services_.settings; }
     HostCalls& host() { return *services_.host; }
@@ -152,7 +156,10 @@ private:
     friend class EventDispatcher;
     friend class TreeWalk;
     explicit Director(Services s);
-    struct Pending { Ptr<Scene> scene; float fade; };
+    struct Pending {
+        Ptr<Scene> scene;
+        float fade;
+    };
     void startNextScene();
     void finishTransition();
     void endWalk();

@@ -93,7 +93,7 @@ public:
 private:
     friend class Director;
     struct Impl;
-    void dropAll();  // forgets claimed touches (the director, when it goes)
+    void dropAll();                                  // forgets claimed touches (the director, when it goes)
     void follow(int id, Vec2 viewPoint, int phase);  // moves, ends and cancels
     void keyEvent(KeyCode k, bool released);
     bool enabled_ = true;

@@ -42,7 +42,7 @@ public:
     void removeAllChildren();
     Node* parent() const { return parent_; }
     const std::vector<Ptr<Node>>& children() const { return children_; }
-    Node* childByTag(int tag) const;  // the first child with that tag, or null
+    Node* childByTag(int tag) const;             // the first child with that tag, or null
     bool isRunning() const { return running_; }  // in the running scene
 
     // ---- geometry ----------------------------------------------------------------------
@@ -128,7 +128,10 @@ public:
     // Walks the subtree in drawing order (children with z < 0, self, the rest).
     virtual void visit(Renderer& r, const Affine& parentToWorld);
     // Emits this node's own drawing (nothing for a plain node).
-    virtual void draw(Renderer& r, const Affine& nodeToWorld) { (void)r; (void)nodeToWorld; }
+    virtual void draw(Renderer& r, const Affine& nodeToWorld) {
+        (void)r;
+        (void)nodeToWorld;
+    }
     // Kind name used in scene dumps ("Node", "Sprite", "Label", ...).
     virtual const char* typeName() const { return "Node"; }
     // Screen class name for dumps ("" for plain nodes); screens override it.

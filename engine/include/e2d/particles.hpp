@@ -82,6 +82,7 @@ protected:
     struct Impl;
     std::string file_;
     std::unique_ptr<Impl> impl_;
+
 public:
     ~ParticleSystem() override;
 };

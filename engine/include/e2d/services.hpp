@@ -56,8 +56,8 @@ public:
     virtual ~AudioPlayer() = default;
     // Plays an effect; returns its id (never 0). A missing file logs a warning, plays
     // nothing, and still returns a fresh id.
-    virtual unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f,
-                                float pan = 0.0f, float gain = 1.0f) = 0;
+    virtual unsigned playEffect(const std::string& file, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                                float gain = 1.0f) = 0;
     virtual void stopEffect(unsigned id) = 0;
     virtual void stopAllEffects() = 0;
     virtual void pauseAllEffects() = 0;

@@ -109,6 +109,7 @@ protected:
     struct Impl;
     Ptr<Node> inner_;
     std::unique_ptr<Impl> impl_;
+
 public:
     ~ScrollView() override;
 };

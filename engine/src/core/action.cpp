@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "action_impl.hpp"
-#include "json_number.hpp"
 #include "e2d/sprite.hpp"
+#include "json_number.hpp"
 
 namespace e2d {
 
@@ -42,9 +42,7 @@ double seconds(float d) { return detail::tidy(d); }
 
 // ---- interval leaves ---------------------------------------------------------------------
 
-Vec2 lerp(Vec2 a, Vec2 b, double t) {
-    return Vec2(float(a.x + (b.x - a.x) * t), float(a.y + (b.y - a.y) * t));
-}
+Vec2 lerp(Vec2 a, Vec2 b, double t) { return Vec2(float(a.x + (b.x - a.x) * t), float(a.y + (b.y - a.y) * t)); }
 
 class Delay final : public IntervalAction {
 public:
@@ -419,8 +417,7 @@ float applyCurve(Curve c, float t, float rate) {
 // a composite is stepped forward by the growth of the eased time.
 class Ease final : public IntervalAction {
 public:
-    Ease(ActionPtr inner, Curve c, float rate)
-        : IntervalAction(inner ? inner->duration() : 0), curve_(c), rate_(rate) {
+    Ease(ActionPtr inner, Curve c, float rate) : IntervalAction(inner ? inner->duration() : 0), curve_(c), rate_(rate) {
         inner_ = adopt(std::move(inner));
         leaf_ = dynamic_cast<IntervalAction*>(inner_.get());
     }
@@ -513,7 +510,9 @@ ActionPtr delay(float d) { return make<Delay>(seconds(d)); }
 ActionPtr moveTo(float d, Vec2 p) { return make<Move>(seconds(d), p, false); }
 ActionPtr moveBy(float d, Vec2 delta) { return make<Move>(seconds(d), delta, true); }
 ActionPtr jumpTo(float d, Vec2 p, float height, int jumps) { return make<Jump>(seconds(d), p, height, jumps, false); }
-ActionPtr jumpBy(float d, Vec2 delta, float height, int jumps) { return make<Jump>(seconds(d), delta, height, jumps, true); }
+ActionPtr jumpBy(float d, Vec2 delta, float height, int jumps) {
+    return make<Jump>(seconds(d), delta, height, jumps, true);
+}
 ActionPtr rotateTo(float d, float degrees) { return make<Rotate>(seconds(d), degrees, false, false); }
 ActionPtr rotateBy(float d, float degrees) { return make<Rotate>(seconds(d), degrees, true, false); }
 ActionPtr rotateYTo(float d, float degrees) { return make<Rotate>(seconds(d), degrees, false, true); }

@@ -165,7 +165,8 @@ void Director::endWalk() {
         auto it = std::find_if(kids.begin(), kids.end(), [child](const Ptr<Node>& c) { return c.get() == child; });
         if (it == kids.end()) continue;
         const bool readded = child->parent_ == parent;
-        if (!readded || std::count_if(kids.begin(), kids.end(), [child](const Ptr<Node>& c) { return c.get() == child; }) > 1)
+        if (!readded ||
+            std::count_if(kids.begin(), kids.end(), [child](const Ptr<Node>& c) { return c.get() == child; }) > 1)
             kids.erase(it);
     }
     detachQueue_.clear();

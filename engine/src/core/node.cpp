@@ -88,7 +88,8 @@ void Node::detachChild(Node* child) {
             return;
         }
     }
-    auto it = std::find_if(children_.begin(), children_.end(), [child](const Ptr<Node>& c) { return c.get() == child; });
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [child](const Ptr<Node>& c) { return c.get() == child; });
     if (it != children_.end()) children_.erase(it);
 }
 
@@ -257,8 +258,7 @@ Action* Node::runAction(Ptr<Action> action) {
 }
 
 void Node::stopAction(Action* action) {
-    if (!action || !action->scheduled_ || action->stopped_ || action->target_ != this ||
-        action->epoch_ != actionEpoch_)
+    if (!action || !action->scheduled_ || action->stopped_ || action->target_ != this || action->epoch_ != actionEpoch_)
         return;
     action->stopped_ = true;
     if (actionCount_ > 0) --actionCount_;
@@ -337,8 +337,7 @@ void Node::dump(nlohmann::json& out) const {
     out["type"] = typeName();
     if (const char* cls = className(); cls && *cls) out["class"] = cls;
     const Affine world = nodeToWorldTransform();
-    const Vec2 anchorWorld =
-        world.apply(Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height));
+    const Vec2 anchorWorld = world.apply(Vec2(anchor_.x * contentSize_.width, anchor_.y * contentSize_.height));
     out["x"] = round3(anchorWorld.x);
     out["y"] = round3(anchorWorld.y);
     const Rect box = world.apply(Rect(0, 0, contentSize_.width, contentSize_.height));

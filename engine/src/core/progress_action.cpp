@@ -32,6 +32,8 @@ private:
 }  // namespace
 
 ActionPtr progressTo(float d, float percent) { return make<ProgressAction>(detail::tidy(d), true, 0.0f, percent); }
-ActionPtr progressFromTo(float d, float from, float to) { return make<ProgressAction>(detail::tidy(d), false, from, to); }
+ActionPtr progressFromTo(float d, float from, float to) {
+    return make<ProgressAction>(detail::tidy(d), false, from, to);
+}
 
 }  // namespace e2d

@@ -18,9 +18,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -209,7 +209,7 @@ Found readFile(const std::string& path) {
 
 detail::SettingsIo& currentIo() {
     static detail::SettingsIo io{[](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
-                         ::write, ::fsync, ::close, ::rename};
+                                 ::write, ::fsync, ::close, ::rename};
     return io;
 }
 

@@ -76,8 +76,8 @@ struct Life {
 struct GpuTexture {
     GLuint tex = 0;
     GLuint fbo = 0;
-    bool fboAsked = false;  // a framebuffer for it is recorded (the recording side's view)
-    bool coverage = false;  // two bytes a texel, both the coverage (the labels' glyph page)
+    bool fboAsked = false;      // a framebuffer for it is recorded (the recording side's view)
+    bool coverage = false;      // two bytes a texel, both the coverage (the labels' glyph page)
     std::uint32_t version = 0;  // of the texture's pixels when uploaded
     std::size_t bytes = 0;
     int width = 0, height = 0;
@@ -710,13 +710,13 @@ private:
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                {
-                    const GLenum format = op.texture->coverage ? GL_LUMINANCE_ALPHA : GL_RGBA;
-                    glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), op.box[0], op.box[1], 0, format, GL_UNSIGNED_BYTE,
-                                 op.pixels  ? op.pixels
-                                 : op.count ? f.pixels.data() + op.first
-                                            : nullptr);
-                }
+                    {
+                        const GLenum format = op.texture->coverage ? GL_LUMINANCE_ALPHA : GL_RGBA;
+                        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), op.box[0], op.box[1], 0, format, GL_UNSIGNED_BYTE,
+                                     op.pixels  ? op.pixels
+                                     : op.count ? f.pixels.data() + op.first
+                                                : nullptr);
+                    }
                     break;
                 case OpKind::Framebuffer:
                     // A new target starts clear; the Target step after it binds what is drawn on.

@@ -15,9 +15,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_number.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
-#include "core/json_number.hpp"
 #include "nodes/quad_util.hpp"
 
 namespace e2d {
@@ -118,9 +118,10 @@ std::string resolveFont(const std::string& name) {
             logf("Label: font \"%s\" is not in the asset folder; using the default font \"%s\"", name.c_str(),
                  aliases.defaultFont.c_str());
         else
-            logf("Label: font \"%s\" is not in the asset folder and there is no default font in fonts.txt; "
-                 "the label draws nothing",
-                 name.c_str());
+            logf(
+                "Label: font \"%s\" is not in the asset folder and there is no default font in fonts.txt; "
+                "the label draws nothing",
+                name.c_str());
     }
     return haveDefault ? d.assetPath(aliases.defaultFont) : std::string();
 }
@@ -134,9 +135,15 @@ std::u32string decodeUtf8(const std::string& s) {
         char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
         bool ok = extra >= 0;
         for (int k = 1; ok && k <= extra; ++k) {
-            if (i + std::size_t(k) >= s.size()) { ok = false; break; }
+            if (i + std::size_t(k) >= s.size()) {
+                ok = false;
+                break;
+            }
             const auto cc = static_cast<unsigned char>(s[i + std::size_t(k)]);
-            if ((cc >> 6) != 2) { ok = false; break; }
+            if ((cc >> 6) != 2) {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (cc & 0x3F);
         }
         if (!ok) {
@@ -152,7 +159,10 @@ std::u32string decodeUtf8(const std::string& s) {
 
 // A line laid out in font units (unscaled), so measuring does not depend on hinting.
 struct LineLayout {
-    struct Glyph { FT_UInt index; double penX; };
+    struct Glyph {
+        FT_UInt index;
+        double penX;
+    };
     std::vector<Glyph> glyphs;
     double advance = 0, inkLeft = 0, inkRight = 0;
     double inkTop = 0, inkBottom = 0;  // above / below the baseline (y up)

@@ -39,8 +39,8 @@ bool Button::hitTest(Vec2 world) const {
     if (!worldBox(*this).contains(world)) return false;
     // Inside a clipping scroll view only the part in view can be touched.
     for (const Node* n = parent(); n; n = n->parent())
-        if (auto* sv = dynamic_cast<const ScrollView*>(n); sv && sv->isClippingEnabled() &&
-                                                           !sv->viewRectInWorld().contains(world))
+        if (auto* sv = dynamic_cast<const ScrollView*>(n);
+            sv && sv->isClippingEnabled() && !sv->viewRectInWorld().contains(world))
             return false;
     return true;
 }
@@ -204,7 +204,8 @@ void ScrollView::setDirection(ScrollDirection d) {
     impl_->autoOn = false;
     impl_->velocity = 0;
     inner_->setPosition(0, 0);
-    setOffset(d, *inner_, d == ScrollDirection::Horizontal ? 0.0f : limitsOf(d, contentSize(), innerContainerSize()).lo);
+    setOffset(d, *inner_,
+              d == ScrollDirection::Horizontal ? 0.0f : limitsOf(d, contentSize(), innerContainerSize()).lo);
 }
 
 ScrollDirection ScrollView::direction() const { return impl_->dir; }
@@ -314,8 +315,8 @@ void ScrollView::onEnter() {
         const double span = m.samples.back().first - m.samples.front().first;
         m.velocity = 0;
         if (fling && span > 1e-6)
-            m.velocity = std::clamp(float((m.samples.back().second - m.samples.front().second) / span), -kMaxSpeed,
-                                    kMaxSpeed);
+            m.velocity =
+                std::clamp(float((m.samples.back().second - m.samples.front().second) / span), -kMaxSpeed, kMaxSpeed);
         m.moving = true;
     };
     listener->onEnded = [release](const Touch& t) { release(t, true); };
@@ -398,9 +399,9 @@ void ScrollView::visit(Renderer& r, const Affine& parentToWorld) {
         const float f = m.dir == ScrollDirection::Horizontal ? (lim.hi - offset) / (lim.hi - lim.lo)
                                                              : (offset - lim.lo) / (lim.hi - lim.lo);
         const float at = kBarMargin + f * (track - len);
-        const Rect bar = m.dir == ScrollDirection::Horizontal
-                             ? Rect(at, kBarMargin, len, kBarThickness)
-                             : Rect(view.width - kBarMargin - kBarThickness, view.height - at - len, kBarThickness, len);
+        const Rect bar = m.dir == ScrollDirection::Horizontal ? Rect(at, kBarMargin, len, kBarThickness)
+                                                              : Rect(view.width - kBarMargin - kBarThickness,
+                                                                     view.height - at - len, kBarThickness, len);
         const auto alpha = std::uint8_t(std::lround(float(opacity()) * fade));
         const Quad q = detail::rectQuad(bar, toWorld, detail::premultiplied(kBarColor, alpha));
         r.drawQuads(nullptr, BlendFunc::premultiplied(), globalZOrder(), &q, 1);
