@@ -234,9 +234,9 @@ float onScreen(const e2d::Rect& b) {
 
 // ---- one run ------------------------------------------------------------------------------
 
-class Run {
+class Run : RandomTouches {
 public:
-    Run(std::uint64_t seed, const std::string& assets) : rng_(seed), data_(tempDir()) {
+    Run(std::uint64_t seed, const std::string& assets) : RandomTouches(seed), data_(tempDir()) {
         GameDriver::Options o;
         o.dataDir = data_;
         o.assetDir = assets;
@@ -420,10 +420,6 @@ private:
         else if (m == "alertDidDismiss") alertDidDismiss(id, index);
     }
 
-    int pick(int n) { return int(rng_() % std::uint64_t(n)); }
-    float uniform(float lo, float hi) { return lo + (hi - lo) * float(rng_() % 1000001) / 1e6f; }
-    Vec2 anywhere() { return {uniform(0, 1136), uniform(0, 640)}; }
-    Vec2 inside(const e2d::Rect& r) { return {uniform(r.minX(), r.maxX()), uniform(r.minY(), r.maxY())}; }
     // Often on the item the station's step needs (on the move or not), else mostly on
     // something touchable, buttons first.
     Vec2 target() {
@@ -438,19 +434,7 @@ private:
                     const float y0 = std::max(b.minY(), 0.0f), y1 = std::min(b.maxY(), kScreen.maxY());
                     if (x0 < x1 && y0 < y1) return inside({x0, y0, x1 - x0, y1 - y0});
                 }
-        if (pick(10) < 7) {
-            const auto targets = touchTargets();
-            int weight = 0;
-            for (const auto& t : targets) weight += t.button ? 3 : 1;
-            if (weight > 0) {
-                int w = pick(weight);
-                for (const auto& t : targets) {
-                    w -= t.button ? 3 : 1;
-                    if (w < 0) return inside(t.box);
-                }
-            }
-        }
-        return anywhere();
+        return onSomething();
     }
     void note(const std::string& s) { log_.push_back(fmt("%.3f ", seconds()) + s); }
     int finger() { return pick(3); }
@@ -709,7 +693,6 @@ private:
         return root["children"][0];
     }
 
-    std::mt19937_64 rng_;
     std::string data_;
     Monitor monitor_;
     std::unique_ptr<GameDriver> game_;

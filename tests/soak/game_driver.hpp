@@ -3,7 +3,9 @@
 // 1/60 s frame at a time. Shared by the random-input soak and the screen benchmarks.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,5 +82,37 @@ struct TouchTarget {
     bool button = false;
 };
 std::vector<TouchTarget> touchTargets();
+
+// Random points for random input, all from one seeded generator, so that a seed replays
+// exactly. The soak and the chaos player both touch this way.
+class RandomTouches {
+public:
+    explicit RandomTouches(std::uint64_t seed) : rng_(seed) {}
+
+    int pick(int n) { return int(rng_() % std::uint64_t(n)); }
+    float uniform(float lo, float hi) { return lo + (hi - lo) * float(rng_() % 1000001) / 1e6f; }
+    e2d::Vec2 anywhere() { return {uniform(0, 1136), uniform(0, 640)}; }
+    e2d::Vec2 inside(const e2d::Rect& r) { return {uniform(r.minX(), r.maxX()), uniform(r.minY(), r.maxY())}; }
+    // Mostly on something touchable in the running scene (a button three times as likely as
+    // a sprite), else anywhere.
+    e2d::Vec2 onSomething() {
+        if (pick(10) < 7) {
+            const auto targets = touchTargets();
+            int weight = 0;
+            for (const auto& t : targets) weight += t.button ? 3 : 1;
+            if (weight > 0) {
+                int w = pick(weight);
+                for (const auto& t : targets) {
+                    w -= t.button ? 3 : 1;
+                    if (w < 0) return inside(t.box);
+                }
+            }
+        }
+        return anywhere();
+    }
+
+private:
+    std::mt19937_64 rng_;
+};
 
 }  // namespace hdk

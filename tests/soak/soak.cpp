@@ -67,9 +67,9 @@ extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((we
 
 namespace {
 
-class Monkey {
+class Monkey : hdk::RandomTouches {
 public:
-    Monkey(unsigned long long seed, hdk::GameDriver& game) : rng_(seed), game_(game) {}
+    Monkey(unsigned long long seed, hdk::GameDriver& game) : RandomTouches(seed), game_(game) {}
 
     // Returns an error message, or "" when the event went well.
     std::string event() {
@@ -87,25 +87,7 @@ public:
     long frames() const { return frames_; }
 
 private:
-    int pick(int n) { return int(rng_() % std::uint64_t(n)); }
-    float uniform(float lo, float hi) { return lo + (hi - lo) * float(rng_() % 1000001) / 1e6f; }
-    Vec2 anywhere() { return {uniform(0, 1136), uniform(0, 640)}; }
-    Vec2 inside(const e2d::Rect& r) { return {uniform(r.minX(), r.maxX()), uniform(r.minY(), r.maxY())}; }
-    Vec2 target() {
-        if (pick(10) < 7) {
-            const auto targets = hdk::touchTargets();
-            int weight = 0;
-            for (const auto& t : targets) weight += t.button ? 3 : 1;
-            if (weight > 0) {
-                int w = pick(weight);
-                for (const auto& t : targets) {
-                    w -= t.button ? 3 : 1;
-                    if (w < 0) return inside(t.box);
-                }
-            }
-        }
-        return anywhere();
-    }
+    Vec2 target() { return onSomething(); }
 
     void tap() { game_.tap(target()); }
 
@@ -180,7 +162,6 @@ private:
         return e;
     }
 
-    std::mt19937_64 rng_;
     hdk::GameDriver& game_;
     std::string error_;
     double slowest_ = 0;
