@@ -158,20 +158,10 @@ class IScreen1 : public Station<IScreen1> {
 
     Node* takeItem() {
         if (tapKnob()) return nullptr;
-        Sprite* item = current();
-        if (!hits(item)) return nullptr;
-        pickUp(item);
-        item->setLocalZOrder(5);
-        return item;
+        return pickUpRaised(current());
     }
 
-    Node* takeSpatula() {
-        Node* spatula = takeItem();
-        if (!spatula) return nullptr;
-        handIndicator_->setVisible(true);
-        startLoopSound("SpoomMix.mp3");
-        return spatula;
-    }
+    Node* takeSpatula() { return beginStir(takeItem()); }
 
     // ---- the stove --------------------------------------------------------------------
     bool tapKnob() {

@@ -98,21 +98,8 @@ class JScreen1 : public Station<JScreen1> {
                       {kStir, std::move(stirring)}});
     }
 
-    Node* takeIngredient() {
-        Sprite* item = current();
-        if (!hits(item)) return nullptr;
-        pickUp(item);
-        item->setLocalZOrder(5);
-        return item;
-    }
-
-    Node* takeSpoon() {
-        Node* spoon = takeIngredient();
-        if (!spoon) return nullptr;
-        handIndicator_->setVisible(true);
-        startLoopSound("SpoomMix.mp3");
-        return spoon;
-    }
+    Node* takeIngredient() { return pickUpRaised(current()); }
+    Node* takeSpoon() { return beginStir(takeIngredient()); }
 
     // ---- the five pours ---------------------------------------------------------------
     void pourFlour(Sprite* bag) {

@@ -177,6 +177,20 @@ void StationScreen::pickUp(Node* n, bool tapSound) {
     follow(n);
 }
 
+Node* StationScreen::pickUpRaised(Sprite* item) {
+    if (!hits(item)) return nullptr;
+    pickUp(item);
+    item->setLocalZOrder(5);
+    return item;
+}
+
+Node* StationScreen::beginStir(Node* tool) {
+    if (!tool) return nullptr;
+    handIndicator_->setVisible(true);
+    startLoopSound("SpoomMix.mp3");
+    return tool;
+}
+
 void StationScreen::dropBack(Node* n, std::function<void()> restore) {
     dragging_ = false;
     Touch_Method(0.5f);

@@ -138,6 +138,12 @@ protected:
     // taken at the screen's edge does not stay half off it.
     void take(e2d::Node* n, e2d::Vec2 from);
     void pickUp(e2d::Node* n, bool tapSound = true);
+    // Picks `item` up when the touch hits it, raised above what it is carried over; null
+    // when missed.
+    e2d::Node* pickUpRaised(e2d::Sprite* item);
+    // A stirring tool taken (or null, passed on): the turning hand shows where to stir and
+    // the stir's loop starts.
+    e2d::Node* beginStir(e2d::Node* tool);
     void follow(e2d::Node* n) const { n->setPosition(touchIn(n->parent())); }
     void dropBack(e2d::Node* n, std::function<void()> restore = {});
     // The same for an item let go tipped over (a sauce bottle): it turns upright on the way.
