@@ -546,6 +546,27 @@ INSTANTIATE_TEST_SUITE_P(Render, ExactFit,
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
 
+// A picture read from a file keeps no CPU copy once it is on the GPU (decoded ahead, it
+// holds one until then); one made from pixels keeps them, as nothing could make them again.
+TEST_F(SpritePixels, PicturesFromFilesLeaveTheCpuOnceUploaded) {
+    e2d::TextureCache& cache = e2d::director().textures();
+    cache.preload(picture("red.png", 20, 10, [](int, int) { return kRed; }));
+    run();
+    EXPECT_EQ(cache.cpuBytes(), 20u * 10 * 4);
+    auto s = e2d::Sprite::create("red.png");
+    s->setPosition(300, 300);
+    scene_->addChild(s);
+    auto made = e2d::Sprite::createWithTexture(
+        e2d::Texture::fromPixels(2, 2, std::vector<std::uint8_t>(2 * 2 * 4, 255), "made"));
+    made->setPosition(500, 300);
+    scene_->addChild(made);
+    frame();
+    EXPECT_TRUE(near(at(300, 300), kRed, 0)) << at(300, 300);
+    EXPECT_TRUE(near(at(500, 300), Rgba{255, 255, 255, 255}, 0)) << at(500, 300);
+    EXPECT_EQ(cache.cpuBytes(), 0u);
+    EXPECT_EQ(made->texture()->pixels().size(), 2u * 2 * 4);
+}
+
 // Pictures outlive a GL context (the cache keeps them across a lost surface); the next
 // context must upload them again instead of using names that meant something only to
 // the old one.

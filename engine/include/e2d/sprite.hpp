@@ -65,9 +65,15 @@ public:
     // CPU copy of the pixels (decoding the file now if that has not happened yet); empty
     // for render targets, whose pixels live on the GPU.
     const std::vector<std::uint8_t>& pixels() const {
-        if (pending_) decode();
+        if (pending_ || handedOver_) decode();
         return pixels_;
     }
+    // Whether the CPU copy can go once the GPU has it: a picture read from a file can be
+    // decoded again (a later renderer, pixels() asked for again), anything else cannot.
+    bool canDecodeAgain() const { return !path_.empty() && !placeholder_; }
+    // The pixels, moved out (decoding them first if need be); pixels() decodes the file
+    // again when next asked. Only for a picture that canDecodeAgain().
+    std::vector<std::uint8_t> takePixels();
     bool isDecoded() const { return page_ ? page_->isDecoded() : !pending_ && !choosing_; }
     // The page this picture is drawn from (chosen when first needed), or null for a
     // texture of its own.
@@ -106,6 +112,7 @@ private:
     std::string path_;  // the file still to decode
     mutable std::vector<std::uint8_t> pixels_;
     mutable bool pending_ = false;
+    mutable bool handedOver_ = false;  // pixels taken by the GPU; decoded again on demand
     mutable bool placeholder_ = false;
     bool target_ = false;
     std::unique_ptr<GpuData> gpu_;
@@ -142,6 +149,8 @@ public:
     // The director calls it once a frame, so pictures made ahead of their screen (while a
     // loading screen runs) are ready when it opens.
     void decodePending(std::size_t count);
+    // Bytes of picture pixels held on the CPU now: decoded, not yet handed to a GPU.
+    std::size_t cpuBytes() const;
     void purgeUnused();
     std::size_t size() const { return cache_.size(); }
 

@@ -193,7 +193,8 @@ struct Op {
     float f[4] = {};                       // Target: projection; Clear: premultiplied colour
     std::size_t first = 0;                 // Draw: first quad in Frame::quads; Upload: offset in Frame::pixels
     std::size_t count = 0;                 // Draw: quads; Upload: bytes (0: no pixels)
-    const std::uint8_t* pixels = nullptr;  // Upload inline: the picture's own pixels
+    const std::uint8_t* pixels = nullptr;  // Upload: the picture's own pixels or those in Frame::taken
+    bool taken = false;                    // Upload: `pixels` are Frame::taken[first], freed once uploaded
 };
 
 // Everything one hand-over carries. Its vectors keep their storage when cleared.
@@ -201,6 +202,7 @@ struct Frame {
     std::vector<Op> ops;
     std::vector<Quad> quads;
     std::vector<std::uint8_t> pixels;               // uploads' pixels, copied in
+    std::vector<std::vector<std::uint8_t>> taken;   // uploads' pixels, moved in (freed once played)
     std::vector<std::shared_ptr<GpuTexture>> keep;  // alive until played
     std::vector<GLuint> deadTextures, deadFbos;     // deleted before the steps
     std::vector<GpuTexture*> brokenTargets;         // framebuffers GL would not complete
@@ -210,6 +212,7 @@ struct Frame {
         ops.clear();
         quads.clear();
         pixels.clear();
+        taken.clear();
         keep.clear();
         deadTextures.clear();
         deadFbos.clear();
@@ -552,9 +555,14 @@ private:
         op.box[1] = t.height();
         if (hasPixels) {
             op.count = px.size();
-            // Inline, the upload is played before any game code runs again, so the
-            // picture's pixels are still there; a render thread gets a copy.
-            if (threaded()) {
+            // A picture read from a file gives its pixels up: once on the GPU it needs no
+            // CPU copy. Others keep theirs: inline, the upload is played before any game
+            // code runs again, so they are still there; a render thread gets a copy.
+            if (t.canDecodeAgain()) {
+                op.first = f.taken.size();
+                op.taken = true;
+                op.pixels = f.taken.emplace_back(t.takePixels()).data();
+            } else if (threaded()) {
                 op.first = f.pixels.size();
                 f.pixels.insert(f.pixels.end(), px.begin(), px.end());
             } else {
@@ -717,6 +725,8 @@ private:
                                      : op.count ? f.pixels.data() + op.first
                                                 : nullptr);
                     }
+                    // GL has its own copy now: ours goes before the next upload is made.
+                    if (op.taken) std::vector<std::uint8_t>().swap(f.taken[op.first]);
                     break;
                 case OpKind::Framebuffer:
                     // A new target starts clear; the Target step after it binds what is drawn on.

@@ -98,8 +98,15 @@ std::vector<std::uint8_t>& Texture::editCoverage(int rows) {
 
 Texture::~Texture() = default;
 
+std::vector<std::uint8_t> Texture::takePixels() {
+    pixels();
+    handedOver_ = true;
+    return std::move(pixels_);
+}
+
 void Texture::decode() const {
     pending_ = false;
+    handedOver_ = false;
     int w = 0, h = 0;
     std::string error;
     if (loadPng(path_, w, h, pixels_, error) && w == w_ && h == h_) return;
@@ -258,6 +265,13 @@ void TextureCache::decodePending(std::size_t count) {
         else t->pixels();
         --count;
     }
+}
+
+std::size_t TextureCache::cpuBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& entry : cache_) bytes += entry.second->pixels_.size();
+    for (const auto& entry : pages_) bytes += entry.second->pixels_.size();
+    return bytes;
 }
 
 void TextureCache::purgeUnused() {
