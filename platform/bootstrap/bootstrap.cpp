@@ -1,5 +1,7 @@
 #include "bootstrap.hpp"
 
+#include "allocator.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +36,7 @@ Game::~Game() {
 
 void Game::start(HostSetup setup) {
     if (!app_) return;
+    returnBigBlocksWhenFreed();
     e2d::Services s;
     s.trace = setup.trace;
     s.assetDir = std::move(setup.assetDir);
