@@ -189,12 +189,12 @@ struct Op {
     GpuTexture* texture = nullptr;         // Target (null: window), Upload, Framebuffer, Draw (null: solid)
     BlendFunc blend;                       // Draw
     bool scissor = false;                  // Draw: `box` is its scissor box
+    bool taken = false;                    // Upload: `pixels` are Frame::taken[first], freed once uploaded
     int box[4] = {};                       // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
     float f[4] = {};                       // Target: projection; Clear: premultiplied colour
     std::size_t first = 0;                 // Draw: first quad in Frame::quads; Upload: offset in Frame::pixels
     std::size_t count = 0;                 // Draw: quads; Upload: bytes (0: no pixels)
     const std::uint8_t* pixels = nullptr;  // Upload: the picture's own pixels or those in Frame::taken
-    bool taken = false;                    // Upload: `pixels` are Frame::taken[first], freed once uploaded
 };
 
 // Everything one hand-over carries. Its vectors keep their storage when cleared.
