@@ -297,9 +297,7 @@ public:
             return nullptr;
         }
         std::vector<std::uint8_t>& px = page().editCoverage(page().height());
-        auto set = [&](int x, int y, std::uint8_t v) {
-            px[std::size_t(y) * std::size_t(kWidth) + std::size_t(x)] = v;
-        };
+        auto set = [&](int x, int y, std::uint8_t v) { px[std::size_t(y) * std::size_t(kWidth) + std::size_t(x)] = v; };
         // The tile, and its edge texels repeated into the clear border where the box cuts.
         for (int r = -1; r <= g.h; ++r)
             for (int c = -1; c <= g.w; ++c) {
