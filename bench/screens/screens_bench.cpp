@@ -131,7 +131,7 @@ public:
         std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
                     "allocs", "tex MB", "rss MB", "open ms");
         for (const Row& r : rows_) {
-            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.1f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs, r.p95Ms,
+            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.2f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs, r.p95Ms,
                         r.draws, r.allocations, r.textureMb, r.residentMb);
             if (r.openMs >= 0) std::printf(" %10.2f", r.openMs);
             std::printf("\n");

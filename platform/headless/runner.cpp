@@ -30,11 +30,12 @@ constexpr const char* kUsage =
     "  --data DIR     folder of the settings store (default the user's data folder)\n"
     "  --assets DIR   the built asset folder\n"
     "  --no-gl        run without a GL context, as on a machine with no EGL display\n"
-    "  --NAME VALUE   an app setting of the game (for instance --privacy-url URL)\n";
+    "  --NAME VALUE   an app setting of the game (for instance --privacy-url URL)\n"
+    "  --help         this text\n";
 
 struct Options {
     std::string script, trace, shots = ".", data, assets;
-    bool noGl = false;
+    bool noGl = false, help = false;
 };
 
 struct UsageError : std::runtime_error {
@@ -60,7 +61,10 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
         else if (a == "--data") value(o.data);
         else if (a == "--assets") value(o.assets);
         else if (a == "--no-gl") o.noGl = true;
-        else {
+        else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        } else {
             try {
                 if (takeAppSetting(game, argc, argv, i)) continue;
             } catch (const std::invalid_argument& e) { throw UsageError(e.what()); }
@@ -90,6 +94,10 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
     script::Script script;
     try {
         o = parseOptions(argc, argv, game);
+        if (o.help) {
+            std::cout << kUsage;
+            return 0;
+        }
         script = readScript(o.script);
     } catch (const UsageError& e) {
         std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n" << kUsage;

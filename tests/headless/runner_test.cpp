@@ -137,6 +137,13 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
     }
 }
 
+TEST_F(Runner, HelpPrintsTheUsageAndRunsNothing) {
+    const std::string out = (dir_ / "out").string();
+    const int raw = std::system((std::string(HDK_PROBE_RUNNER) + " --headless --help > " + out).c_str());
+    EXPECT_EQ(WEXITSTATUS(raw), 0);
+    EXPECT_EQ(slurp(dir_ / "out").rfind("usage: hotdog --headless --script FILE", 0), 0u) << slurp(dir_ / "out");
+}
+
 TEST_F(Runner, AByteOrderMarkBeforeTheFirstCommandIsSkipped) {
     const Result r = run("\xEF\xBB\xBFtap 5 5\n", "--no-gl");
     EXPECT_EQ(r.status, 0) << r.err;

@@ -1,6 +1,7 @@
 // What the player sees: sprites placed and rotated, alpha blending, render textures,
 // progress bars, clipping and the fade, read back from real GL.
 #include <cmath>
+#include <fstream>
 
 #include "e2d/node.hpp"
 #include "e2d/progress.hpp"
@@ -565,6 +566,29 @@ TEST_F(SpritePixels, PicturesFromFilesLeaveTheCpuOnceUploaded) {
     EXPECT_TRUE(near(at(500, 300), Rgba{255, 255, 255, 255}, 0)) << at(500, 300);
     EXPECT_EQ(cache.cpuBytes(), 0u);
     EXPECT_EQ(made->texture()->pixels().size(), 2u * 2 * 4);
+}
+
+// A picture made after its page is on the GPU draws from there: the page is not decoded
+// again (and its pixels not held a second time) when decoding ahead reaches the picture.
+TEST_F(SpritePixels, APictureJoiningAPageOnTheGpuDecodesNothing) {
+    picture("page-A.png", 8, 8, [](int x, int) { return x < 4 ? kRed : kBlue; });
+    std::ofstream(assets_ / "pages.json") << R"({"pages": {"page-A.png": {"size": [8, 8], "screen": "A"}},
+        "pictures": {"a.png": {"size": [4, 8], "inner": [0, 0, 4, 8], "in": [{"page": "page-A.png", "at": [0, 0]}]},
+                     "b.png": {"size": [4, 8], "inner": [0, 0, 4, 8], "in": [{"page": "page-A.png", "at": [4, 0]}]}}})";
+    auto a = e2d::Sprite::create("a.png");
+    a->setPosition(300, 300);
+    scene_->addChild(a);
+    run();
+    e2d::TextureCache& cache = e2d::director().textures();
+    ASSERT_EQ(cache.cpuBytes(), 0u);
+    auto b = e2d::Sprite::create("b.png");
+    b->setPosition(500, 300);
+    frame();  // decoding ahead meets b
+    EXPECT_EQ(cache.cpuBytes(), 0u);
+    scene_->addChild(b);
+    frame();
+    EXPECT_TRUE(near(at(300, 300), kRed, 0)) << at(300, 300);
+    EXPECT_TRUE(near(at(500, 300), kBlue, 0)) << at(500, 300);
 }
 
 // Pictures outlive a GL context (the cache keeps them across a lost surface); the next

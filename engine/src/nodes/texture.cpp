@@ -91,7 +91,7 @@ Ptr<Texture> Texture::makeCoverage(int w, std::string name) {
 
 std::vector<std::uint8_t>& Texture::editCoverage(int rows) {
     h_ = rows;
-    pixels_.resize(std::size_t(w_) * std::size_t(rows) * 2, 0);
+    pixels_.resize(std::size_t(w_) * std::size_t(rows), 0);
     ++version_;
     return pixels_;
 }
@@ -281,8 +281,9 @@ void TextureCache::decodePending(std::size_t count) {
         Texture* t = pending_.front().get();
         pending_.pop_front();
         if (!t || t->isDecoded()) continue;
-        if (Texture* page = t->page()) page->pixels();
-        else t->pixels();
+        // Choosing the page may pick one that is decoded already (on the GPU, even).
+        Texture* holder = t->page() ? t->page() : t;
+        if (!holder->isDecoded()) holder->pixels();
         --count;
     }
 }
