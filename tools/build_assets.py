@@ -110,19 +110,28 @@ def build_picture(svg, output):
 # ---------------------------------------------------------------- texture pages
 
 PAGE_EDGE = 2048  # the largest texture every phone's GL takes
+STEP, SHUFFLES = 8, 8  # the packer tries page widths STEP apart and SHUFFLES shuffled orders
+
+
+ALONE = " or alone"  # after a picture in pages.txt: other screens draw it from its own file
 
 
 def page_plan(pages_file, shipped_pictures):
     """'[name]' lines start a page; each other line names a picture of it. A picture that
     several screens show may be in each of their pages. A page's screen is its name up
-    to the first '-' ([JScreen1] and [JScreen1-later] both serve JScreen1)."""
+    to the first '-' ([JScreen1] and [JScreen1-later] both serve JScreen1). The pages, and
+    the pictures marked ALONE: screens whose pages do not hold them read their own files."""
     pages = {}
+    alone = set()
     current = None
     with open(pages_file, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
+            if line.endswith(ALONE):
+                line = line[:-len(ALONE)].strip()
+                alone.add(line)
             if line.startswith("[") and line.endswith("]"):
                 current = line[1:-1].strip()
                 if not current or current in pages:
@@ -136,61 +145,92 @@ def page_plan(pages_file, shipped_pictures):
                 raise BuildError(pages_file, f"line {number}: \"{line}\" is already in page {current}")
             else:
                 pages[current].append(line)
-    return pages
+    return pages, alone
 
 
 ORDERS = (lambda w, h: (-h, -w), lambda w, h: (-w, -h), lambda w, h: (-w * h, -h),
           lambda w, h: (-max(w, h), -w * h))
 
 
-def skyline_pack(sizes, width, order_key):
-    """In order_key's order, each at the lowest spot on the skyline it fits (then
-    leftmost): each size's top-left corner and the height used."""
-    order = sorted(range(len(sizes)), key=lambda i: (*order_key(*sizes[i]), i))
-    skyline = [(0, 0, width)]  # (x, y, length), left to right
-    spots = [None] * len(sizes)
+def skyline_pack(cells, width, order):
+    """In `order` (indices), each cell (see cell()) at the lowest spot on the skyline it
+    fits (then leftmost): each cell's top-left corner and the page's size. A cell's side
+    against the page's border leaves out what clamp-to-edge repeats there. A colour edge
+    below or above a clear one is kept a texel apart, which the skyline knows for the tops
+    and bottoms it meets; left and right the cells hold that texel themselves."""
+    skyline = [(0, 0, width, False)]  # (x, y, length, whether a colour edge ends above y)
+    spots = [None] * len(cells)
     for i in order:
-        w, h = sizes[i]
+        w, h, (clear_left, clear_top, clear_right, clear_bottom) = cells[i]
         best = None
-        for start, (x, _, _) in enumerate(skyline):
-            if x + w > width:
+        for start, (x, _, _, _) in enumerate(skyline):
+            left = 0 if clear_left or x else 2
+            if x + w - left - (0 if clear_right else 2) > width:
                 break
+            span = min(w - left, width - x)
             top, end, reach = 0, start, x
-            while reach < x + w:
+            while reach < x + span:
                 top = max(top, skyline[end][1])
                 reach += skyline[end][2]
                 end += 1
-            if best is None or (top + h, x) < (best[0] + h, best[1]):
-                best = (top, x)
-        top, x = best
-        spots[i] = (x, top)
+            # What lies just above the cell: under a clear top no colour edge, also
+            # diagonally; above a colour top nothing clear that reads it.
+            first, last = (start - 1, end + 1) if clear_top else (start, end)
+            if top and any(sy == top and colour == clear_top
+                           for _, sy, _, colour in skyline[max(0, first):last]):
+                top += 1
+            tall = h if clear_top or top else h - 1
+            if best is None or (top + tall, x) < (best[0] + best[2], best[1]):
+                best = (top, x, tall, span, left)
+        top, x, tall, span, left = best
+        spots[i] = (x - left, top - (h - tall))
         kept = []
-        for sx, sy, sl in skyline:  # cut the segments under the new tile away
-            if sx + sl <= x or sx >= x + w:
-                kept.append((sx, sy, sl))
+        for seg in skyline:  # cut the segments under the new cell away
+            sx, sy, sl, colour = seg
+            if sx + sl <= x or sx >= x + span:
+                kept.append(seg)
                 continue
             if sx < x:
-                kept.append((sx, sy, x - sx))
-            kept.append((x, top + h, w)) if not kept or kept[-1][0] != x else None
-            if sx + sl > x + w:
-                kept.append((x + w, sy, sx + sl - x - w))
+                kept.append((sx, sy, x - sx, colour))
+            if not kept or kept[-1][0] != x:
+                kept.append((x, top + tall, span, not clear_bottom))
+            if sx + sl > x + span:
+                kept.append((x + span, sy, sx + sl - x - span, colour))
         skyline = []
         for seg in sorted(kept):
-            if skyline and skyline[-1][1] == seg[1] and skyline[-1][0] + skyline[-1][2] == seg[0]:
-                skyline[-1] = (skyline[-1][0], seg[1], skyline[-1][2] + seg[2])
+            last = skyline[-1] if skyline else None
+            if last and last[1] == seg[1] and last[3] == seg[3] and last[0] + last[2] == seg[0]:
+                skyline[-1] = (last[0], seg[1], last[2] + seg[2], seg[3])
             else:
                 skyline.append(seg)
-    return spots, max(y + sizes[i][1] for i, (_, y) in enumerate(spots))
+    used = max(x + w - (0 if c[2] else 2) for (x, _), (w, _, c) in zip(spots, cells))
+    height = max(y + h - (0 if c[3] else 1) for (_, y), (_, h, c) in zip(spots, cells))
+    return spots, used, height
 
 
-def pack(sizes):
-    """The smallest page (by area) the skyline packs into, trying every width in steps of 8
-    and a few orders (largest side, height, width or area first)."""
+def shuffled(order, seed):
+    """The order with a third of its neighbours swapped, by a generator of our own so that
+    every Python gives the same pages."""
+    order = list(order)
+    state = seed
+    for _ in range(len(order) // 3):
+        state = (state * 6364136223846793005 + 1442695040888963407) % 2**64
+        j = (state >> 33) % (len(order) - 1)
+        order[j], order[j + 1] = order[j + 1], order[j]
+    return order
+
+
+def pack(cells):
+    """The smallest page (by area) the skyline packs the cells into, trying every width in
+    steps of STEP and a few orders: largest side, height, width or area first, and the
+    height order a little shuffled, which now and then fills the gaps better."""
+    orders = [sorted(range(len(cells)), key=lambda i: (*key(*cells[i][:2]), i)) for key in ORDERS]
+    orders += [shuffled(orders[0], seed) for seed in range(SHUFFLES)]
+    narrowest = max(w - (0 if c[0] else 2) - (0 if c[2] else 2) for w, _, c in cells)
     best = None
-    for order_key in ORDERS:
-        for width in range(max(w for w, _ in sizes), PAGE_EDGE + 1, 8):
-            spots, height = skyline_pack(sizes, width, order_key)
-            used = max(x + w for (x, _), (w, _) in zip(spots, sizes))
+    for order in orders:
+        for width in range(narrowest, PAGE_EDGE + 1, STEP):
+            spots, used, height = skyline_pack(cells, width, order)
             if height <= PAGE_EDGE and (best is None or used * height < best[0] * best[1]):
                 best = (used, height, spots)
     return best
@@ -209,11 +249,32 @@ def extruded(tile):
     return out
 
 
-def build_pages(pages_file, out_dir, pages):
+def cell(part):
+    """What a page stores of a picture's kept part: the cell, where the part lies in it and
+    which of the part's sides (left, top, right, bottom) are clear. Filtering reads one
+    texel around the part. Beside a clear side (a trimmed one) that texel must be clear
+    too, and any clear texel will do: the clear side of a neighbour, empty page or, past
+    the page's border, clamp-to-edge of a clear texel; so the cell stores nothing more
+    there, and two neighbours' clear sides serve each other. Beside a side with colour the
+    cell holds that side repeated outwards, and left and right then a clear texel, which
+    neighbours may read (above and below, the packer leaves that texel where it is read)."""
+    w, h = part.size
+    alpha = part.getchannel("A")
+    clear = tuple(alpha.crop(box).getbbox() is None
+                  for box in ((0, 0, 1, h), (0, 0, w, 1), (w - 1, 0, w, h), (0, h - 1, w, h)))
+    framed = Image.new("RGBA", (w + 4, h + 4))
+    framed.paste(extruded(part), (1, 1))
+    left, top = (2 if clear[0] else 0), (2 if clear[1] else 1)
+    box = (left, top, w + 2 if clear[2] else w + 4, h + 2 if clear[3] else h + 3)
+    return framed.crop(box), (2 - left, 2 - top), clear
+
+
+def build_pages(pages_file, out_dir, pages, alone):
     """Each page holds its pictures without their clear margins (one clear texel kept, so
-    filtering at the cut matches the picture's); pages.json tells where each one lies."""
+    filtering at the cut matches the picture's); pages.json tells where each one lies. A
+    picture drawn alone elsewhere lists its own file among its places."""
     index = {"pages": {}, "pictures": {}}
-    tiles = {}  # by picture: its size, the part kept and that part extruded
+    tiles = {}  # by picture: its cell and where the kept part lies in it
     for pictures in pages.values():
         for picture in pictures:
             if picture in tiles:
@@ -223,20 +284,31 @@ def build_pages(pages_file, out_dir, pages):
             w, h = image.size
             ink = image.getchannel("A").getbbox() or (0, 0, 1, 1)
             inner = (max(0, ink[0] - 1), max(0, ink[1] - 1), min(w, ink[2] + 1), min(h, ink[3] + 1))
-            tiles[picture] = ((w, h), inner, extruded(image.crop(inner)))
+            part = image.crop(inner)
+            tiles[picture] = (*cell(part), extruded(part))
             index["pictures"][picture] = {
                 "size": [w, h], "inner": [inner[0], inner[1], inner[2] - inner[0], inner[3] - inner[1]],
                 "in": []}
     for name, pictures in pages.items():
-        packed = pack([tiles[p][2].size for p in pictures])
+        packed = pack([(*tiles[p][0].size, tiles[p][2]) for p in pictures])
         if packed is None:
             raise BuildError(pages_file, f"page {name} does not fit in {PAGE_EDGE}x{PAGE_EDGE}")
         width, height, spots = packed
         page = Image.new("RGBA", (width, height))
         file = f"page-{name}.png"
         for picture, (x, y) in zip(pictures, spots):
-            page.paste(tiles[picture][2], (x, y))
-            index["pictures"][picture]["in"].append({"page": file, "at": [x + 1, y + 1]})
+            image, (dx, dy), _, _ = tiles[picture]
+            page.paste(image, (x, y))
+            index["pictures"][picture]["in"].append({"page": file, "at": [x + dx, y + dy]})
+        # What filtering reads of each picture, its kept part and one texel around it (the
+        # page's edge texels repeated past its border, as clamp-to-edge does), must be what
+        # it reads of the picture alone.
+        border = extruded(page)
+        for picture in pictures:
+            x, y = index["pictures"][picture]["in"][-1]["at"]
+            part = tiles[picture][3]
+            if border.crop((x, y, x + part.width, y + part.height)).tobytes() != part.tobytes():
+                raise BuildError(pages_file, f"page {name} mixes \"{picture}\" with its neighbours")
         index["pages"][file] = {"size": [width, height], "screen": name.split("-")[0]}
         output = os.path.join(out_dir, file)
         replace_or_clean(temp_beside(output), output, lambda tmp: page.save(tmp, "PNG"))
@@ -245,6 +317,8 @@ def build_pages(pages_file, out_dir, pages):
     def write_index(tmp):
         with open(tmp, "w", encoding="utf-8") as f:
             json.dump(index, f, indent=1, sort_keys=True)
+    for picture in sorted(alone):
+        index["pictures"][picture]["in"].append({"page": picture})
     replace_or_clean(temp_beside(output), output, write_index)
 
 
@@ -411,10 +485,10 @@ def plan(src_dir, out_dir):
     pages_file = os.path.join(src_dir, "pictures", "pages.txt")
     if not os.path.isfile(pages_file):
         return jobs, None
-    pages = page_plan(pages_file, shipped)
+    pages, alone = page_plan(pages_file, shipped)
     inputs = sorted({os.path.join(out_dir, p) for pictures in pages.values() for p in pictures})
     return jobs, (pages_file, os.path.join(out_dir, "pages.json"), [pages_file, SCRIPT] + inputs,
-                  lambda src, out: build_pages(src, os.path.dirname(out), pages))
+                  lambda src, out: build_pages(src, os.path.dirname(out), pages, alone))
 
 
 def run_jobs(jobs, workers):

@@ -151,7 +151,8 @@ protected:
         writePng(name, w, h, PNG_FORMAT_RGBA, px.data());
     }
     // Pages of 8x8 for `screens` (page name -> its screen); each picture is 4x2 with a
-    // stored part of 2x2, placed in each page listed for it.
+    // stored part of 2x2, placed in each page listed for it (a picture listing itself is
+    // also shipped as its own file).
     TextureCache& start(const std::map<std::string, std::string>& screens,
                         const std::map<std::string, std::vector<std::string>>& pictures) {
         nlohmann::json index;
@@ -162,7 +163,14 @@ protected:
         for (const auto& [picture, pages] : pictures) {
             nlohmann::json in = nlohmann::json::array();
             int x = 1;
-            for (const std::string& page : pages) in.push_back({{"page", page}, {"at", {x++, 1}}});
+            for (const std::string& page : pages) {
+                if (page == picture) {
+                    in.push_back({{"page", page}});
+                    writeWhite(picture, 4, 2);
+                } else {
+                    in.push_back({{"page", page}, {"at", {x++, 1}}});
+                }
+            }
             index["pictures"][picture] = {{"size", {4, 2}}, {"inner", {1, 0, 2, 2}}, {"in", in}};
         }
         std::ofstream(dir_ / "pages.json") << index.dump();
@@ -211,6 +219,40 @@ TEST_F(Pages, APictureShownLaterTakesAPageOfTheScreenInUse) {
     Ptr<Texture> b = cache.get("b.png");
     ASSERT_EQ(b->page()->name(), "page-B.png");
     EXPECT_EQ(cache.get("late.png")->page()->name(), "page-B-later.png");
+}
+
+// A big picture one screen's page holds and other screens draw from its own file: it
+// takes a page only where no page more is loaded for it, and never sways the choice.
+TEST_F(Pages, APictureAlsoShippedAloneTakesOnlyAPageOfTheScreenInUse) {
+    TextureCache& cache =
+        start({{"page-A.png", "A"}, {"page-B.png", "B"}}, {{"bg.png", {"page-A.png", "bg.png"}},
+                                                           {"a.png", {"page-A.png"}},
+                                                           {"shared.png", {"page-A.png", "page-B.png"}},
+                                                           {"b.png", {"page-B.png"}}});
+    Ptr<Texture> bg = cache.get("bg.png");
+    ASSERT_NE(bg->page(), nullptr);
+    EXPECT_EQ(bg->page()->name(), "bg.png") << "no screen counts yet: its own file";
+    EXPECT_EQ(bg->atInPage(), Vec2(1, 0));  // the stored part where it lies in the picture
+    EXPECT_EQ(bg->size(), Size(4, 2));
+    bg = nullptr;
+    cache.purgeUnused();
+
+    // On screen B (with the vote bg would give A, shared.png would tie and take page A).
+    Ptr<Texture> b = cache.get("b.png"), shared = cache.get("shared.png");
+    bg = cache.get("bg.png");
+    EXPECT_EQ(bg->page()->name(), "bg.png");
+    EXPECT_EQ(shared->page()->name(), "page-B.png");
+    EXPECT_EQ(b->page(), shared->page());
+    Weak<Texture> own(bg->page());
+
+    // Screen A comes and B goes: bg moves into A's page and its own file is freed.
+    Ptr<Texture> a = cache.get("a.png");
+    b = nullptr;
+    cache.purgeUnused();
+    EXPECT_EQ(bg->page()->name(), "page-A.png");
+    EXPECT_EQ(bg->atInPage(), Vec2(1, 1));
+    EXPECT_EQ(shared->page(), bg->page());
+    EXPECT_EQ(own.get(), nullptr) << "its own file should be freed once page A serves it";
 }
 
 TEST_F(Pages, ABrokenIndexIsOneMessageAndPicturesComeFromTheirFiles) {

@@ -75,8 +75,8 @@ public:
     // again when next asked. Only for a picture that canDecodeAgain().
     std::vector<std::uint8_t> takePixels();
     bool isDecoded() const { return page_ ? page_->isDecoded() : !pending_ && !choosing_; }
-    // The page this picture is drawn from (chosen when first needed), or null for a
-    // texture of its own.
+    // The page this picture is drawn from (chosen when first needed; for a packed picture
+    // drawn alone, its own file), or null for a texture of its own.
     Texture* page() const;
     // The part of the picture the page stores (picture pixels, top row first; the rest is
     // clear) and where that part's top-left corner lies in the page.
@@ -134,6 +134,10 @@ private:
 // waiting for a page that its pages hold (the screen being made) and those its pages
 // serve already; every waiting picture that page holds takes it too. After each scene change the
 // pictures still in use choose afresh, so none keeps the page of a screen that has gone.
+// A picture may also list its own file as a place ({"page": the picture's file}): a large
+// picture one screen draws from its page and others from that file. It takes a page only
+// when that page serves already or belongs to the screen counting most, and votes for
+// none, so that a screen showing it never loads another screen's page for it.
 class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);

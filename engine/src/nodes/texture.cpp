@@ -158,6 +158,10 @@ void TextureCache::readPages() {
             Packed entry{w, h, Rect(float(ix), float(iy), float(iw), float(ih)), {}};
             for (const auto& place : p.at("in")) {
                 const std::string page = place.at("page").get<std::string>();
+                if (page == file) {  // its own file, the whole picture
+                    entry.in.push_back({page, "", entry.inner.origin});
+                    continue;
+                }
                 const auto& sheet = pages.at(page);
                 const int pw = sheet.at("size").at(0).get<int>(), ph = sheet.at("size").at(1).get<int>();
                 const int ax = place.at("at").at(0).get<int>(), ay = place.at("at").at(1).get<int>();
@@ -198,27 +202,43 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
 }
 
 void TextureCache::choosePage(const Texture& t) {
-    auto placementIn = [](const Texture& x, const std::string& page) -> const Placement* {
-        for (const Placement& p : static_cast<const Packed*>(x.packed_)->in)
+    auto placesOf = [](const Texture& x) -> const std::vector<Placement>& {
+        return static_cast<const Packed*>(x.packed_)->in;
+    };
+    auto placementIn = [&](const Texture& x, const std::string& page) -> const Placement* {
+        for (const Placement& p : placesOf(x))
             if (p.page == page) return &p;
         return nullptr;
     };
+    auto drawnAlone = [&](const Texture& x) {
+        return std::any_of(placesOf(x).begin(), placesOf(x).end(), [](const Placement& p) { return p.screen.empty(); });
+    };
     // Each screen counts the pictures its pages serve now and the waiting ones its pages
-    // hold; the picture takes its place in a page of the screen that counts most.
+    // hold; the picture takes its place in a page of the screen that counts most. A
+    // picture that may be drawn from its own file does not vote, and takes a page only
+    // where that costs no page more: one serving already, or one of the screen that
+    // counts most (the screen being made).
     std::unordered_map<std::string, std::size_t> count;
+    std::size_t most = 0;
     for (const auto& entry : cache_) {
         const Texture& x = *entry.second;
         if (x.page_) {
-            ++count[screens_.at(x.page_->name())];
-        } else if (x.choosing_) {
+            if (auto s = screens_.find(x.page_->name()); s != screens_.end()) most = std::max(most, ++count[s->second]);
+        } else if (x.choosing_ && !drawnAlone(x)) {
             std::unordered_set<std::string> seen;
-            for (const Placement& p : static_cast<const Packed*>(x.packed_)->in)
-                if (seen.insert(p.screen).second) ++count[p.screen];
+            for (const Placement& p : placesOf(x))
+                if (seen.insert(p.screen).second) most = std::max(most, ++count[p.screen]);
         }
     }
+    const bool mayBeAlone = drawnAlone(t);
     const Placement* best = nullptr;
-    for (const Placement& p : static_cast<const Packed*>(t.packed_)->in)
-        if (!best || count[p.screen] > count[best->screen]) best = &p;
+    const Placement* alone = nullptr;
+    for (const Placement& p : placesOf(t)) {
+        if (p.screen.empty()) alone = &p;
+        else if (mayBeAlone && !pages_.count(p.page) && (most == 0 || count[p.screen] < most)) continue;
+        else if (!best || count[p.screen] > count[best->screen]) best = &p;
+    }
+    if (!best) best = alone;
     const std::string page = best->page;
     Ptr<Texture>& texture = pages_[page];
     if (!texture) texture = load(page, dir_ + "/" + page);

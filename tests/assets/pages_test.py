@@ -1,0 +1,99 @@
+#!/usr/bin/python3
+"""The asset build's texture pages, on pictures made up for it: every picture, wherever
+pages.json puts it, filters in its page as it does alone. A picture's quads are cut to its
+stored part (`inner`), so filtering reads that part and one texel around it, past a
+texture's border the border texel again (clamp-to-edge); those texels must be the same in
+the page as in the picture.
+
+    pages_test.py TOOLS_DIR
+"""
+
+import json
+import os
+import random
+import shutil
+import sys
+import tempfile
+import unittest
+
+from PIL import Image
+
+sys.path.insert(0, sys.argv.pop(1) if len(sys.argv) > 1 else os.path.dirname(__file__))
+import build_assets  # noqa: E402
+
+
+def read(image, x, y):
+    """The texel filtering reads at (x, y), clamped to the image."""
+    return image.getpixel((min(max(x, 0), image.width - 1), min(max(y, 0), image.height - 1)))
+
+
+def picture(rng):
+    """A picture whose colour reaches or stops short of each side, with holes and stray
+    texels, so that its stored part has clear sides and sides with colour."""
+    w, h = rng.randint(3, 40), rng.randint(3, 40)
+    image = Image.new("RGBA", (w, h))
+    margins = [rng.choice((0, 0, 1, 2, 5)) for _ in range(4)]
+    x0, y0 = min(margins[0], w - 1), min(margins[1], h - 1)
+    x1, y1 = max(x0 + 1, w - margins[2]), max(y0 + 1, h - margins[3])
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            if rng.random() < 0.85:
+                image.putpixel((x, y), (rng.randrange(256), rng.randrange(256), rng.randrange(256),
+                                        rng.randrange(1, 256)))
+    return image
+
+
+class Pages(unittest.TestCase):
+    def build(self, plan, alone=()):
+        """Builds the pages of `plan` (page name -> pictures) from made-up pictures: the
+        pictures, the index and the folder."""
+        folder = tempfile.mkdtemp(prefix="hdk-pages-")
+        self.addCleanup(shutil.rmtree, folder)
+        rng = random.Random(7)
+        pictures = {}
+        for names in plan.values():
+            for name in names:
+                if name not in pictures:
+                    pictures[name] = picture(rng)
+                    pictures[name].save(os.path.join(folder, name))
+        build_assets.build_pages("pages.txt", folder, plan, set(alone))
+        with open(os.path.join(folder, "pages.json"), encoding="utf-8") as f:
+            return pictures, json.load(f), folder
+
+    def test_every_picture_filters_in_its_page_as_alone(self):
+        names = [f"p{i}.png" for i in range(60)]
+        plan = {"A": names[:40], "A-later": names[35:], "B": names[::3]}
+        pictures, index, folder = self.build(plan)
+        for name, image in pictures.items():
+            entry = index["pictures"][name]
+            self.assertEqual(entry["size"], list(image.size), name)
+            ix, iy, iw, ih = entry["inner"]
+            ink = image.getchannel("A").getbbox()
+            self.assertTrue(ix <= ink[0] and iy <= ink[1] and ink[2] <= ix + iw and ink[3] <= iy + ih,
+                            f"{name}: colour outside its stored part")
+            self.assertEqual(len(entry["in"]), sum(name in p for p in plan.values()), name)
+            for place in entry["in"]:
+                page = Image.open(os.path.join(folder, place["page"])).convert("RGBA")
+                self.assertEqual(list(page.size), index["pages"][place["page"]]["size"])
+                ax, ay = place["at"]
+                for y in range(-1, ih + 1):
+                    for x in range(-1, iw + 1):
+                        self.assertEqual(read(page, ax + x, ay + y), read(image, ix + x, iy + y),
+                                         f"{name} in {place['page']} at {x}, {y} of its part")
+
+    def test_a_picture_drawn_alone_elsewhere_lists_its_own_file(self):
+        _, index, _ = self.build({"A": ["bg.png", "a.png"], "B": ["b.png"]}, alone=["bg.png"])
+        self.assertEqual([p["page"] for p in index["pictures"]["bg.png"]["in"]], ["page-A.png", "bg.png"])
+        self.assertEqual([p["page"] for p in index["pictures"]["a.png"]["in"]], ["page-A.png"])
+
+    def test_the_marker_after_a_picture_in_the_plan(self):
+        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+            f.write("# a comment\n[A]\nbg.png or alone\na.png\n[A-later]\nbg.png\n")
+        self.addCleanup(os.remove, f.name)
+        pages, alone = build_assets.page_plan(f.name, {"bg.png", "a.png"})
+        self.assertEqual(pages, {"A": ["bg.png", "a.png"], "A-later": ["bg.png"]})
+        self.assertEqual(alone, {"bg.png"})
+
+
+if __name__ == "__main__":
+    unittest.main()
