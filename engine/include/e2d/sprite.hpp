@@ -84,7 +84,7 @@ public:
     Vec2 atInPage() const { return at_; }
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
-    // A clear coverage picture: one byte a texel, the coverage, drawn as
+    // A clear coverage picture: two bytes a texel, both the coverage, drawn as
     // premultiplied white (the labels' glyph page). editCoverage gives its pixels to change
     // in place, `rows` tall (rows added at the bottom start clear); the renderer uploads
     // them again when version() changes.

@@ -54,15 +54,6 @@ varying vec4 v_color;
 void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }
 )";
 
-// The glyph page holds coverage alone: premultiplied white scaled by it.
-const char* const kCoverageFragment = R"(
-precision mediump float;
-uniform sampler2D u_tex;
-varying vec2 v_uv;
-varying vec4 v_color;
-void main() { gl_FragColor = texture2D(u_tex, v_uv).a * v_color; }
-)";
-
 const char* const kSolidFragment = R"(
 precision mediump float;
 varying vec2 v_uv;
@@ -86,7 +77,7 @@ struct GpuTexture {
     GLuint tex = 0;
     GLuint fbo = 0;
     bool fboAsked = false;      // a framebuffer for it is recorded (the recording side's view)
-    bool coverage = false;      // one byte a texel, the coverage (the labels' glyph page)
+    bool coverage = false;      // two bytes a texel, both the coverage (the labels' glyph page)
     std::uint32_t version = 0;  // of the texture's pixels when uploaded
     std::size_t bytes = 0;
     int width = 0, height = 0;
@@ -236,7 +227,6 @@ public:
         : fb_(framebuffer), design_(design), context_(std::move(context)) {
         textured_.build(kTexturedFragment);
         solid_.build(kSolidFragment);
-        coverage_.build(kCoverageFragment);
         for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
         glGenBuffers(1, &ibo_);
         const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -271,7 +261,6 @@ public:
         glDeleteBuffers(1, &ibo_);
         glDeleteProgram(textured_.id);
         glDeleteProgram(solid_.id);
-        glDeleteProgram(coverage_.id);
     }
 
     void resize(Size framebufferPixels) override { fb_ = framebufferPixels; }
@@ -553,7 +542,7 @@ private:
         gt->name = t.name();
         gt->coverage = t.isCoverage();
         gt->version = t.version();
-        gt->bytes = std::size_t(t.width()) * std::size_t(t.height()) * (gt->coverage ? 1 : 4);
+        gt->bytes = std::size_t(t.width()) * std::size_t(t.height()) * (gt->coverage ? 2 : 4);
         life_->textureBytes += gt->bytes;
         const auto& px = t.pixels();
         const bool hasPixels = px.size() == gt->bytes;
@@ -709,11 +698,11 @@ private:
                 case OpKind::Target:
                     glBindFramebuffer(GL_FRAMEBUFFER, op.texture ? op.texture->fbo : windowFbo_);
                     glViewport(0, 0, op.box[0], op.box[1]);
-                    for (const Program* p : {&solid_, &textured_, &coverage_}) {
+                    for (const Program* p : {&solid_, &textured_}) {
                         glUseProgram(p->id);
                         glUniform4fv(p->proj, 1, op.f);
                     }
-                    program = &coverage_;  // the last one used above
+                    program = &textured_;
                     break;
                 case OpKind::Clear:
                     if (scissor) glDisable(GL_SCISSOR_TEST), scissor = false;
@@ -730,7 +719,7 @@ private:
                     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
                     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
                     {
-                        const GLenum format = op.texture->coverage ? GL_ALPHA : GL_RGBA;
+                        const GLenum format = op.texture->coverage ? GL_LUMINANCE_ALPHA : GL_RGBA;
                         glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), op.box[0], op.box[1], 0, format, GL_UNSIGNED_BYTE,
                                      op.pixels  ? op.pixels
                                      : op.count ? f.pixels.data() + op.first
@@ -761,7 +750,7 @@ private:
                         blend = op.blend;
                         glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
                     }
-                    const Program* p = !op.texture ? &solid_ : op.texture->coverage ? &coverage_ : &textured_;
+                    const Program* p = op.texture ? &textured_ : &solid_;
                     if (p != program) {
                         program = p;
                         glUseProgram(p->id);
@@ -826,7 +815,7 @@ private:
     Size fb_, design_;
     GlContext context_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
-    Program textured_, solid_, coverage_;
+    Program textured_, solid_;
     struct VertexBuffer {
         GLuint name = 0;
         std::size_t quads = 0;  // storage, in quads

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -266,7 +265,8 @@ public:
         std::vector<std::uint8_t>& px = page().editCoverage(page().height());
         for (int r = 0; r < g.h; ++r) {
             const unsigned char* src = bm.buffer + std::size_t(r) * std::size_t(bm.pitch);
-            std::memcpy(&px[std::size_t(g.y + r) * std::size_t(kWidth) + std::size_t(g.x)], src, std::size_t(g.w));
+            std::uint8_t* dst = &px[(std::size_t(g.y + r) * std::size_t(kWidth) + std::size_t(g.x)) * 2];
+            for (int c = 0; c < g.w; ++c) dst[2 * c] = dst[2 * c + 1] = src[c];
         }
         return &glyphs_.emplace(key, g).first->second;
     }
@@ -290,14 +290,17 @@ public:
         for (int r = 0; r < g.h; ++r) {
             const std::size_t row = std::size_t(whole.y + cut.top + r) * std::size_t(kWidth);
             for (int c = 0; c < g.w; ++c)
-                tile[std::size_t(r * g.w + c)] = from[row + std::size_t(whole.x + cut.left + c)];
+                tile[std::size_t(r * g.w + c)] = from[(row + std::size_t(whole.x + cut.left + c)) * 2];
         }
         if (!place(g)) {
             if (!emptyAtLayout_) startOver(), startedOver = true;
             return nullptr;
         }
         std::vector<std::uint8_t>& px = page().editCoverage(page().height());
-        auto set = [&](int x, int y, std::uint8_t v) { px[std::size_t(y) * std::size_t(kWidth) + std::size_t(x)] = v; };
+        auto set = [&](int x, int y, std::uint8_t v) {
+            px[(std::size_t(y) * std::size_t(kWidth) + std::size_t(x)) * 2] = v;
+            px[(std::size_t(y) * std::size_t(kWidth) + std::size_t(x)) * 2 + 1] = v;
+        };
         // The tile, and its edge texels repeated into the clear border where the box cuts.
         for (int r = -1; r <= g.h; ++r)
             for (int c = -1; c <= g.w; ++c) {

@@ -91,7 +91,7 @@ Ptr<Texture> Texture::makeCoverage(int w, std::string name) {
 
 std::vector<std::uint8_t>& Texture::editCoverage(int rows) {
     h_ = rows;
-    pixels_.resize(std::size_t(w_) * std::size_t(rows), 0);
+    pixels_.resize(std::size_t(w_) * std::size_t(rows) * 2, 0);
     ++version_;
     return pixels_;
 }
