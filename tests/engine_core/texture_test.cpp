@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine_test.hpp"
+#include "nodes/embedded_image.hpp"
 
 using namespace e2d;
 namespace fs = std::filesystem;
@@ -139,6 +140,60 @@ TEST_F(Pictures, APictureBrokenPastItsHeaderKeepsItsSizeAndShowsMagenta) {
     EXPECT_EQ(std::vector<std::uint8_t>(t->pixels().begin(), t->pixels().begin() + 4),
               (std::vector<std::uint8_t>{255, 0, 255, 255}));
     EXPECT_EQ(warningsAbout("cut.png"), 1u);
+}
+
+// Read a band of rows at a time, every kind of file gives the pixels the whole decode
+// gives; the kinds the rows cannot follow are decoded whole, and a cut file says so.
+TEST_F(Pictures, RowByRowDecodingGivesTheWholeDecodesPixels) {
+    const int w = 37, h = 23;
+    std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4), index(std::size_t(w) * h);
+    for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i * 97 % 251);
+    for (std::size_t i = 0; i < index.size(); ++i) index[i] = std::uint8_t(i % 3);
+    const std::uint8_t colours[3 * 4] = {255, 0, 0, 128, 0, 255, 0, 255, 0, 0, 255, 0};
+    png_image palette;
+    std::memset(&palette, 0, sizeof palette);
+    palette.version = PNG_IMAGE_VERSION;
+    palette.width = w;
+    palette.height = h;
+    palette.format = PNG_FORMAT_RGBA | PNG_FORMAT_FLAG_COLORMAP;
+    palette.colormap_entries = 3;
+    ASSERT_TRUE(png_image_write_to_file(&palette, (dir_ / "palette.png").c_str(), 0, index.data(), 0, colours));
+    writePng("rgba.png", w, h, PNG_FORMAT_RGBA, rgba.data());
+    writePng("rgb.png", w, h, PNG_FORMAT_RGB, rgba.data());
+    writePng("grey.png", w, h, PNG_FORMAT_GA, rgba.data());
+    writePng("deep.png", w / 2, h, PNG_FORMAT_LINEAR_RGB_ALPHA, rgba.data());
+    const struct {
+        const char* file;
+        bool whole;
+    } kinds[] = {
+        {"rgba.png", false}, {"rgb.png", false}, {"palette.png", false}, {"grey.png", true}, {"deep.png", true}};
+    for (const auto& kind : kinds) {
+        const std::string path = (dir_ / kind.file).string();
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string error;
+        const auto whole = detail::decodePng(bytes, error);
+        ASSERT_TRUE(whole) << kind.file << ": " << error;
+        auto rows = detail::PngRows::open(path, error);
+        ASSERT_TRUE(rows) << kind.file << ": " << error;
+        EXPECT_EQ(rows->decodedWhole(), kind.whole) << kind.file;
+        ASSERT_EQ(rows->width(), whole->width);
+        std::vector<std::uint8_t> got(whole->rgba.size());
+        for (int y = 0; y < rows->height(); y += 5)
+            ASSERT_TRUE(rows->read(got.data() + std::size_t(y) * std::size_t(whole->width) * 4, 5, error)) << error;
+        EXPECT_EQ(rows->rowsLeft(), 0) << kind.file;
+        EXPECT_EQ(got, whole->rgba) << kind.file;
+    }
+
+    fs::resize_file(dir_ / "rgba.png", fs::file_size(dir_ / "rgba.png") / 2);
+    std::string error;
+    auto cut = detail::PngRows::open((dir_ / "rgba.png").string(), error);
+    ASSERT_TRUE(cut) << "the header is whole: " << error;
+    std::vector<std::uint8_t> band(std::size_t(w) * h * 4);
+    EXPECT_FALSE(cut->read(band.data(), h, error));
+    EXPECT_NE(error.find("broken PNG data"), std::string::npos) << error;
+    EXPECT_FALSE(cut->read(band.data(), 1, error)) << "a broken file reads no further";
+    EXPECT_FALSE(detail::PngRows::open((dir_ / "none.png").string(), error));
 }
 
 // Texture pages: a packed picture keeps its name and size and draws from the page of the

@@ -4,8 +4,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
 #include <cstring>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 
 namespace e2d::detail {
 
@@ -22,6 +25,13 @@ int base64Value(char c) {
     if (c == '+') return 62;
     if (c == '/') return 63;
     return -1;
+}
+
+void premultiply(std::uint8_t* rgba, std::size_t bytes) {
+    for (std::size_t i = 0; i + 3 < bytes; i += 4) {
+        const unsigned a = rgba[i + 3];
+        for (int c = 0; c < 3; ++c) rgba[i + c] = std::uint8_t((rgba[i + c] * a + 127) / 255);
+    }
 }
 }  // namespace
 
@@ -94,11 +104,125 @@ std::optional<DecodedImage> decodePng(const std::vector<std::uint8_t>& file, std
         png_image_free(&img);
         return std::nullopt;
     }
-    for (std::size_t i = 0; i + 3 < out.rgba.size(); i += 4) {
-        const unsigned a = out.rgba[i + 3];
-        for (int c = 0; c < 3; ++c) out.rgba[i + c] = std::uint8_t((out.rgba[i + c] * a + 127) / 255);
-    }
+    premultiply(out.rgba.data(), out.rgba.size());
     return out;
+}
+
+// ---- row by row ---------------------------------------------------------------------------
+
+void PngRows::onError(png_structp png, const char* message) {
+    auto* self = static_cast<PngRows*>(png_get_error_ptr(png));
+    std::snprintf(self->message_, sizeof self->message_, "%s", message);
+    png_longjmp(png, 1);
+}
+
+namespace {
+void ignoreWarning(png_structp, const char*) {}
+
+// libpng reports errors by longjmp: these two frames hold nothing that needs destroying.
+bool readRaw(png_structp png, std::uint8_t* out, std::size_t stride, int count) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    for (int i = 0; i < count; ++i) png_read_row(png, out + std::size_t(i) * stride, nullptr);
+    return true;
+}
+}  // namespace
+
+// Reads the header and sets the transforms to RGBA8; false (message_ set) on a broken
+// header. Leaves wholeDecode_ set for files the row path does not cover.
+bool PngRows::start() {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_init_io(png_, file_);
+    png_read_info(png_, info_);
+    png_uint_32 w = 0, h = 0;
+    int depth = 0, type = 0, interlace = 0;
+    png_get_IHDR(png_, info_, &w, &h, &depth, &type, &interlace, nullptr, nullptr);
+    if (w == 0 || h == 0 || w > kMaxEdge || h > kMaxEdge) {
+        std::snprintf(message_, sizeof message_, "PNG of %ux%u is out of range", unsigned(w), unsigned(h));
+        return false;
+    }
+    w_ = int(w);
+    h_ = int(h);
+    // The whole decode turns other gammas into sRGB, which the rows would not.
+    const bool colourManaged = !png_get_valid(png_, info_, PNG_INFO_sRGB) &&
+                               png_get_valid(png_, info_, PNG_INFO_gAMA | PNG_INFO_iCCP | PNG_INFO_cHRM) != 0;
+    const bool plain = type == PNG_COLOR_TYPE_RGB_ALPHA || type == PNG_COLOR_TYPE_RGB || type == PNG_COLOR_TYPE_PALETTE;
+    if (colourManaged || !plain || interlace != PNG_INTERLACE_NONE || (depth != 8 && type != PNG_COLOR_TYPE_PALETTE)) {
+        wholeDecode_ = true;
+        return true;
+    }
+    if (type == PNG_COLOR_TYPE_PALETTE) png_set_expand(png_);
+    if (png_get_valid(png_, info_, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png_);
+    else if (type != PNG_COLOR_TYPE_RGB_ALPHA) png_set_filler(png_, 0xff, PNG_FILLER_AFTER);
+    png_read_update_info(png_, info_);
+    if (png_get_rowbytes(png_, info_) != std::size_t(w_) * 4) {
+        wholeDecode_ = true;  // a layout the transforms did not bring to RGBA8
+        return true;
+    }
+    return true;
+}
+
+std::unique_ptr<PngRows> PngRows::open(const std::string& path, std::string& error) {
+    std::unique_ptr<PngRows> r(new PngRows);
+    r->file_ = std::fopen(path.c_str(), "rb");
+    if (!r->file_) {
+        error = "cannot open the file";
+        return nullptr;
+    }
+    r->png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.get(), onError, ignoreWarning);
+    if (r->png_) r->info_ = png_create_info_struct(r->png_);
+    if (!r->info_) {
+        error = "out of memory for the PNG decoder";
+        return nullptr;
+    }
+    if (!r->start()) {
+        error = std::string("not a readable PNG (") + r->message_ + ")";
+        return nullptr;
+    }
+    if (!r->wholeDecode_) return r;
+    r->close();
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto image = decodePng(bytes, error);
+    if (!image) return nullptr;
+    r->w_ = image->width;
+    r->h_ = image->height;
+    r->whole_ = std::move(image->rgba);
+    return r;
+}
+
+PngRows::~PngRows() { close(); }
+
+void PngRows::close() {
+    if (png_) png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr);
+    png_ = nullptr;
+    info_ = nullptr;
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+bool PngRows::read(std::uint8_t* out, int count, std::string& error) {
+    count = std::clamp(count, 0, rowsLeft());
+    const std::size_t stride = std::size_t(w_) * 4, bytes = stride * std::size_t(count);
+    if (wholeDecode_) {
+        std::memcpy(out, whole_.data() + stride * std::size_t(next_), bytes);
+    } else {
+        if (!png_) {
+            error = "the rows before were broken";
+            return false;
+        }
+        if (!readRaw(png_, out, stride, count)) {
+            error = std::string("broken PNG data (") + message_ + ")";
+            close();
+            return false;
+        }
+        premultiply(out, bytes);
+    }
+    next_ += count;
+    if (next_ == h_) {
+        close();
+        std::vector<std::uint8_t>().swap(whole_);
+    }
+    return true;
 }
 
 std::optional<DecodedImage> decodeEmbeddedImage(std::string_view base64, std::string& error) {
