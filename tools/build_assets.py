@@ -114,6 +114,7 @@ STEP, SHUFFLES = 8, 8  # the packer tries page widths STEP apart and SHUFFLES sh
 
 
 ALONE = " or alone"  # after a picture in pages.txt: other screens draw it from its own file
+LATER = "-later"  # a page's name ends so when it holds what its screen shows only after it opens
 
 
 def page_plan(pages_file, shipped_pictures):
@@ -310,6 +311,8 @@ def build_pages(pages_file, out_dir, pages, alone):
             if border.crop((x, y, x + part.width, y + part.height)).tobytes() != part.tobytes():
                 raise BuildError(pages_file, f"page {name} mixes \"{picture}\" with its neighbours")
         index["pages"][file] = {"size": [width, height], "screen": name.split("-")[0]}
+        if name.endswith(LATER):  # the engine readies it only once its screen shows alone
+            index["pages"][file]["later"] = True
         output = os.path.join(out_dir, file)
         replace_or_clean(temp_beside(output), output, lambda tmp: page.save(tmp, "PNG"))
     output = os.path.join(out_dir, "pages.json")

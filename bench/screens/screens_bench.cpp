@@ -6,6 +6,8 @@
 //   draws  draw calls per frame (Renderer::drawCallsLastFrame)
 //   allocs heap allocations per frame (a counting global operator new)
 //   tex    texture memory the renderer holds in GL
+//   pix    picture pixels held on the CPU (decoded, not on the GPU yet); tex + pix is what
+//          the screen's pictures cost, whichever side holds them
 // and once: launch to first frame (from creating the GL context), the longest frame of
 // each station's opening, and the peak resident memory over each level's visit.
 // Every frame the bench runs, settling ones too, waits for the GPU (glFinish): a software
@@ -128,11 +130,11 @@ public:
         game.shutdown();
         std::filesystem::remove_all(dir);
 
-        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
-                    "allocs", "tex MB", "rss MB", "open ms");
+        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
+                    "allocs", "tex MB", "pix MB", "rss MB", "open ms");
         for (const Row& r : rows_) {
-            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.2f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs, r.p95Ms,
-                        r.draws, r.allocations, r.textureMb, r.residentMb);
+            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.2f %8.2f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs,
+                        r.p95Ms, r.draws, r.allocations, r.textureMb, r.pixelMb, r.residentMb);
             if (r.openMs >= 0) std::printf(" %10.2f", r.openMs);
             std::printf("\n");
         }
@@ -149,7 +151,8 @@ public:
 private:
     struct Row {
         std::string name;
-        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0, textureMb = 0;
+        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0, textureMb = 0,
+               pixelMb = 0;
     };
 
     Frame frame() {
@@ -211,6 +214,7 @@ private:
         r.p95Ms = walls[std::size_t(kMeasured * 95 / 100)];
         r.residentMb = residentMb();
         if (game_->renderer()) r.textureMb = mb(game_->renderer()->textureBytes());
+        r.pixelMb = mb(e2d::director().textures().cpuBytes());
         rows_.push_back(r);
     }
 

@@ -55,7 +55,7 @@ bool LoadingScreen::init() {
     makeTimer();
 
     // The whole decision is taken now, from the state the previous screen left. The next
-    // screen's pictures are loaded now and decoded over the frames of the wait, so its
+    // screen's pictures are loaded now and readied over the frames of the wait, so its
     // first frame does not stall.
     switch (FistLoad) {
         case 1:

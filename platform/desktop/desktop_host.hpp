@@ -100,6 +100,7 @@ public:
                          const std::function<void(e2d::Renderer&)>& draw) override {
         inner_.renderToTexture(target, clear, draw);
     }
+    void prepare(e2d::Texture& t) override { inner_.prepare(t); }
     std::size_t drawCallsLastFrame() const override { return inner_.drawCallsLastFrame(); }
 
 private:

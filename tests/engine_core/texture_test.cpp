@@ -213,6 +213,7 @@ protected:
         nlohmann::json index;
         for (const auto& [page, screen] : screens) {
             index["pages"][page] = {{"size", {8, 8}}, {"screen", screen}};
+            if (page.find("-later") != std::string::npos) index["pages"][page]["later"] = true;
             writeWhite(page, 8, 8);
         }
         for (const auto& [picture, pages] : pictures) {
@@ -274,6 +275,37 @@ TEST_F(Pages, APictureShownLaterTakesAPageOfTheScreenInUse) {
     Ptr<Texture> b = cache.get("b.png");
     ASSERT_EQ(b->page()->name(), "page-B.png");
     EXPECT_EQ(cache.get("late.png")->page()->name(), "page-B-later.png");
+}
+
+// Readied ahead, a screen's "later" page waits until that screen shows alone (no fade, no
+// other screen shown); its first page does not.
+TEST_F(Pages, ALaterPageWaitsUntilItsScreenShowsAlone) {
+    TextureCache& cache = start({{"page-B.png", "B"}, {"page-B-later.png", "B"}},
+                                {{"b.png", {"page-B.png"}}, {"late.png", {"page-B-later.png"}}});
+    Ptr<Texture> late = cache.get("late.png"), b = cache.get("b.png");
+    cache.prepareAhead(2, nullptr, "");
+    EXPECT_TRUE(b->isDecoded());
+    EXPECT_FALSE(late->isDecoded());
+    cache.prepareAhead(2, nullptr, "A");
+    EXPECT_FALSE(late->isDecoded());
+    cache.prepareAhead(2, nullptr, "B");
+    EXPECT_TRUE(late->isDecoded());
+}
+
+// Readying pictures ahead loads their pages, which join the line being worked through.
+TEST_F(Pages, ReadyingPicturesAheadWhilePagesJoinTheLine) {
+    std::map<std::string, std::string> screens;
+    std::map<std::string, std::vector<std::string>> pictures;
+    for (int i = 0; i < 200; ++i) {
+        const std::string page = "page-" + std::to_string(i) + ".png";
+        screens[page] = "S" + std::to_string(i);
+        pictures["p" + std::to_string(i) + ".png"] = {page};
+    }
+    TextureCache& cache = start(screens, pictures);
+    std::vector<Ptr<Texture>> held;
+    for (const auto& entry : pictures) held.push_back(cache.get(entry.first));
+    cache.prepareAhead(held.size(), nullptr, "");
+    for (const Ptr<Texture>& t : held) EXPECT_TRUE(t->isDecoded()) << t->name();
 }
 
 // A big picture one screen's page holds and other screens draw from its own file: it

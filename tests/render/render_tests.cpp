@@ -547,25 +547,79 @@ INSTANTIATE_TEST_SUITE_P(Render, ExactFit,
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
 
-// A picture read from a file keeps no CPU copy once it is on the GPU (decoded ahead, it
-// holds one until then); one made from pixels keeps them, as nothing could make them again.
+// A picture read from a file keeps no CPU copy once it is on the GPU: readied ahead it
+// never has a whole one, and decoded for its first draw it gives its copy to the upload.
+// One made from pixels keeps them, as nothing could make them again.
 TEST_F(SpritePixels, PicturesFromFilesLeaveTheCpuOnceUploaded) {
     e2d::TextureCache& cache = e2d::director().textures();
     cache.preload(picture("red.png", 20, 10, [](int, int) { return kRed; }));
     run();
-    EXPECT_EQ(cache.cpuBytes(), 20u * 10 * 4);
-    auto s = e2d::Sprite::create("red.png");
-    s->setPosition(300, 300);
-    scene_->addChild(s);
+    EXPECT_EQ(cache.cpuBytes(), 0u);
+    EXPECT_EQ(renderer_->textureBytes(), 20u * 10 * 4);
+    // Two new pictures in one frame: one is readied ahead, the other decoded as it is drawn.
+    for (auto [file, x] : {std::pair{"red.png", 300}, {"blue.png", 400}, {"green.png", 450}}) {
+        if (std::string(file) != "red.png") picture(file, 8, 8, [&](int, int) { return x == 400 ? kBlue : kGreen; });
+        auto s = e2d::Sprite::create(file);
+        s->setPosition(float(x), 300);
+        scene_->addChild(s);
+    }
     auto made = e2d::Sprite::createWithTexture(
         e2d::Texture::fromPixels(2, 2, std::vector<std::uint8_t>(2 * 2 * 4, 255), "made"));
     made->setPosition(500, 300);
     scene_->addChild(made);
     frame();
     EXPECT_TRUE(near(at(300, 300), kRed, 0)) << at(300, 300);
+    EXPECT_TRUE(near(at(400, 300), kBlue, 0)) << at(400, 300);
+    EXPECT_TRUE(near(at(450, 300), kGreen, 0)) << at(450, 300);
     EXPECT_TRUE(near(at(500, 300), Rgba{255, 255, 255, 255}, 0)) << at(500, 300);
     EXPECT_EQ(cache.cpuBytes(), 0u);
     EXPECT_EQ(made->texture()->pixels().size(), 2u * 2 * 4);
+}
+
+// Readied ahead, a picture file goes to the GPU some bands of rows a frame, decoded as it
+// goes. Drawn before all of it is up, the rest goes up first and it draws whole.
+TEST_F(SpritePixels, PicturesReadiedAheadGoUpBandByBand) {
+    // 512 x 1024 is four frames of bands: red above, blue below.
+    const auto halves = [](int, int y) { return y < 512 ? kRed : kBlue; };
+    e2d::TextureCache& cache = e2d::director().textures();
+    cache.preload(picture("early.png", 512, 1024, halves));
+    cache.preload(picture("ahead.png", 512, 1024, halves));
+    run();  // early.png's first bands go up
+    const auto show = [&](const char* file, float x) {
+        auto s = e2d::Sprite::create(file);
+        s->setScale(0.25f);  // 128 x 256 around (x, 300)
+        s->setPosition(x, 300);
+        scene_->addChild(s);
+        frame();
+        EXPECT_TRUE(near(at(int(x), 420), kRed, 0)) << file << " above: " << at(int(x), 420);
+        EXPECT_TRUE(near(at(int(x), 180), kBlue, 0)) << file << " below: " << at(int(x), 180);
+    };
+    show("early.png", 300);
+    for (int i = 0; i < 8; ++i) frame();  // ahead.png all up meanwhile
+    show("ahead.png", 700);
+    EXPECT_EQ(cache.cpuBytes(), 0u);
+    EXPECT_EQ(renderer_->textureBytes(), 2u * 512 * 1024 * 4);
+}
+
+// A file that turns out broken past its header while it goes up shows magenta, as it
+// would decoded whole; one nobody uses any more stops going up and leaves nothing.
+TEST_F(SpritePixels, PicturesGoingUpThatBreakOrGoAreHandled) {
+    const auto noise = [](int x, int y) { return Rgba{(x * 37 + y * 11) % 256, (x * y) % 256, 0, 255}; };
+    picture("cut.png", 64, 64, noise);
+    std::filesystem::resize_file(assets_ / "cut.png", std::filesystem::file_size(assets_ / "cut.png") / 2);
+    e2d::TextureCache& cache = e2d::director().textures();
+    cache.preload("cut.png");
+    cache.preload(picture("dropped.png", 512, 1024, noise));
+    run();
+    auto cut = e2d::Sprite::create("cut.png");
+    cut->setPosition(300, 300);
+    scene_->addChild(cut);
+    frame();  // readies dropped.png
+    EXPECT_TRUE(near(at(300, 300), Rgba{255, 0, 255, 255}, 0)) << at(300, 300);
+    cache.purgeUnused();
+    frame();
+    frame();
+    EXPECT_EQ(renderer_->textureBytes(), 64u * 64 * 4) << "dropped.png should be gone";
 }
 
 // A picture made after its page is on the GPU draws from there: the page is not decoded

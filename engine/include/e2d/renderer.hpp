@@ -50,6 +50,10 @@ public:
     virtual void renderToTexture(Texture& target, std::optional<Color4F> clear,
                                  const std::function<void(Renderer&)>& draw) = 0;
 
+    // Readies a picture ahead of its first draw; a renderer may spread the work over the
+    // frames before that draw. One that uploads on first draw needs to do nothing.
+    virtual void prepare(Texture&) {}
+
     // Frame statistics for benchmarks.
     virtual std::size_t drawCallsLastFrame() const = 0;
 };

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -37,6 +38,10 @@ struct BlendFunc {
 };
 
 class TextureCache;
+class Renderer;
+namespace detail {
+class PngRows;
+}
 // What a renderer keeps for one texture (its GPU names): made by the renderer, owned by the
 // texture and freed with it. The engine core never looks inside.
 class GpuData {
@@ -46,7 +51,7 @@ public:
 
 // A picture (premultiplied RGBA8) uploaded to GL on first draw. A picture file is read
 // for its size when it is loaded and decoded when its pixels are first needed, or earlier
-// by TextureCache::decodePending, which spreads that work over frames.
+// by TextureCache::prepareAhead, which spreads that work over frames.
 //
 // A picture packed into texture pages (see TextureCache) keeps its own name and size but
 // has no pixels of its own: a page holds the part of it that is not clear, and quads
@@ -74,6 +79,10 @@ public:
     // The pixels, moved out (decoding them first if need be); pixels() decodes the file
     // again when next asked. Only for a picture that canDecodeAgain().
     std::vector<std::uint8_t> takePixels();
+    // For a renderer that uploads a picture file band by band: its rows, decoded as they
+    // are read, and no CPU copy kept (pixels() decodes the file again if asked). Null for
+    // any other picture, and when the file cannot be opened (pixels() then says why).
+    std::unique_ptr<detail::PngRows> openRows();
     bool isDecoded() const { return page_ ? page_->isDecoded() : !pending_ && !choosing_; }
     // The page this picture is drawn from (chosen when first needed; for a packed picture
     // drawn alone, its own file), or null for a texture of its own.
@@ -147,12 +156,14 @@ public:
     // placeholder of kPlaceholderSize (a file that turns out broken when it is decoded
     // keeps its size and shows magenta).
     Ptr<Texture> get(const std::string& file);
-    // Loads a picture ahead of time; decodePending decodes it before it is drawn.
+    // Loads a picture ahead of time; prepareAhead readies it before it is drawn.
     void preload(const std::string& file) { get(file); }
-    // Decodes up to `count` loaded pictures whose pixels nobody needed yet, oldest first.
-    // The director calls it once a frame, so pictures made ahead of their screen (while a
-    // loading screen runs) are ready when it opens.
-    void decodePending(std::size_t count);
+    // Readies up to `count` loaded pictures nobody drew yet, oldest first: the renderer
+    // prepares them (without one, they are decoded). The director calls it once a frame,
+    // so pictures made ahead of their screen (while a loading screen or a fade runs) are
+    // ready when it opens. A page marked "later" waits until its screen, `shownAlone`, is
+    // the only one shown: it holds what that screen shows only after it opens.
+    void prepareAhead(std::size_t count, Renderer* renderer, std::string_view shownAlone);
     // Bytes of picture pixels held on the CPU now: decoded, not yet handed to a GPU.
     std::size_t cpuBytes() const;
     void purgeUnused();
@@ -176,6 +187,7 @@ private:
     std::unordered_map<std::string, Ptr<Texture>> cache_, pages_;
     std::unordered_map<std::string, Packed> packed_;
     std::unordered_map<std::string, std::string> screens_;  // of each page
+    std::unordered_set<std::string> later_;                 // pages marked "later"
     bool pagesRead_ = false;
     std::deque<Weak<Texture>> pending_;         // loaded, not decoded yet
     std::unordered_set<std::string> reported_;  // failures already logged

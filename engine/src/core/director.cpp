@@ -207,8 +207,9 @@ void Director::runFrame(double dt) {
             if (fadeElapsed_ >= fadeDuration_ - kEpsilon) finishTransition();
         }
     }
-    // One picture made ahead of its first draw is decoded per frame.
-    textures_->decodePending(1);
+    // One picture made ahead of its first draw is readied per frame.
+    const bool alone = running_ && !fading_ && pending_.empty();
+    textures_->prepareAhead(1, renderer_, alone ? running_->className() : "");
     if (frameDrawing_) drawFrame();
 }
 

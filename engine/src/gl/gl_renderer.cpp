@@ -7,6 +7,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstddef>
@@ -16,6 +17,7 @@
 #include <thread>
 
 #include "e2d/base.hpp"
+#include "nodes/embedded_image.hpp"
 
 namespace e2d {
 namespace {
@@ -29,6 +31,10 @@ constexpr std::size_t kRing = 3;
 
 // Upload copies for a render thread up to this size stay allocated between frames.
 constexpr std::size_t kKeptPixelBytes = 1 << 20;
+// Pictures prepared ahead go up band by band, this many pixel bytes a frame in all (about
+// two milliseconds of decoding), in bands of at most kBandRows rows.
+constexpr std::size_t kStreamBytesPerFrame = 512 << 10;
+constexpr int kBandRows = 32;
 
 constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
 
@@ -83,6 +89,12 @@ struct GpuTexture {
     int width = 0, height = 0;
     std::string name;
     std::weak_ptr<Life> owner;
+    // A picture prepared ahead goes up band by band, decoded as it goes (so no whole CPU
+    // copy sits beside the GL one). Only the playing side touches `rows` and `brokenBy`
+    // once recorded; `streaming` tells the recording side when they are done with.
+    std::unique_ptr<detail::PngRows> rows;
+    std::string brokenBy;
+    std::atomic<bool> streaming{false};
     GpuTexture() = default;
     GpuTexture(const GpuTexture&) = delete;
     GpuTexture& operator=(const GpuTexture&) = delete;
@@ -206,8 +218,9 @@ struct Frame {
     std::vector<std::shared_ptr<GpuTexture>> keep;  // alive until played
     std::vector<GLuint> deadTextures, deadFbos;     // deleted before the steps
     std::vector<GpuTexture*> brokenTargets;         // framebuffers GL would not complete
+    std::vector<GpuTexture*> streams;               // pictures going on up (kept alive by `keep`)
     bool swap = false;
-    bool empty() const { return ops.empty() && deadTextures.empty() && deadFbos.empty() && !swap; }
+    bool empty() const { return ops.empty() && deadTextures.empty() && deadFbos.empty() && streams.empty() && !swap; }
     void clear() {
         ops.clear();
         quads.clear();
@@ -217,6 +230,7 @@ struct Frame {
         deadTextures.clear();
         deadFbos.clear();
         brokenTargets.clear();
+        streams.clear();
         swap = false;
     }
 };
@@ -364,6 +378,21 @@ public:
         if (!threaded()) play();
     }
 
+    // A picture file goes up over the next frames, decoded band by band as it goes; any
+    // other picture is uploaded with the next frame.
+    void prepare(Texture& t) override {
+        if (current(t)) return;
+        auto rows = t.canDecodeAgain() ? t.openRows() : nullptr;
+        if (!rows) {
+            gpuTexture(t);
+            return;
+        }
+        std::shared_ptr<GpuTexture> gt = adopt(t);
+        gt->rows = std::move(rows);
+        gt->streaming = true;
+        streaming_.push_back(std::move(gt));
+    }
+
     std::size_t drawCallsLastFrame() const override { return lastDrawCalls_; }
     std::size_t textureBytes() const override { return life_->textureBytes; }
 
@@ -440,6 +469,7 @@ private:
     void play() {
         Frame& f = building();
         takeDead(f);
+        takeStreams(f);
         if (f.empty()) return;
         playFrame(f);
         recycle(f);
@@ -456,6 +486,7 @@ private:
         Frame& before = frames_[1 - building_];
         recycle(before);
         takeDead(f);
+        takeStreams(f);
         if (f.empty()) return;
         {
             std::lock_guard lock(mutex_);
@@ -472,6 +503,24 @@ private:
         f.deadFbos.insert(f.deadFbos.end(), life_->deadFbos.begin(), life_->deadFbos.end());
         life_->deadTextures.clear();
         life_->deadFbos.clear();
+    }
+
+    // Pictures still going up go on with this frame, which keeps them alive; one whose
+    // picture is gone stops. A finished one is let go, and one whose file broke is said
+    // here (the log belongs to this thread).
+    void takeStreams(Frame& f) {
+        std::erase_if(streaming_, [&f](const std::shared_ptr<GpuTexture>& gt) {
+            if (gt->streaming.load(std::memory_order_acquire)) {
+                if (gt.use_count() == 1) return true;
+                f.keep.push_back(gt);
+                f.streams.push_back(gt.get());
+                return false;
+            }
+            if (!gt->brokenBy.empty())
+                logf("texture: cannot decode picture \"%s\" (%s); it shows as magenta", gt->name.c_str(),
+                     gt->brokenBy.c_str());
+            return true;
+        });
     }
 
     // A played frame: its messages are said here (the log belongs to this thread), and
@@ -533,17 +582,8 @@ private:
     // by a renderer that is gone). The pixels are copied into the frame, so the picture
     // may change or go before the upload is played.
     std::shared_ptr<GpuTexture> gpuTexture(Texture& t) {
-        if (auto* h = static_cast<GpuHandle*>(t.gpuData()))  // only this renderer sets it
-            if (h->gt->owner.lock() == life_ && h->gt->version == t.version()) return h->gt;
-        auto gt = std::make_shared<GpuTexture>();
-        gt->owner = life_;
-        gt->width = t.width();
-        gt->height = t.height();
-        gt->name = t.name();
-        gt->coverage = t.isCoverage();
-        gt->version = t.version();
-        gt->bytes = std::size_t(t.width()) * std::size_t(t.height()) * (gt->coverage ? 2 : 4);
-        life_->textureBytes += gt->bytes;
+        if (auto gt = current(t)) return gt;
+        std::shared_ptr<GpuTexture> gt = adopt(t);
         const auto& px = t.pixels();
         const bool hasPixels = px.size() == gt->bytes;
         if (!hasPixels && !t.isTarget())
@@ -571,6 +611,27 @@ private:
         }
         f.ops.push_back(op);
         f.keep.push_back(gt);
+        return gt;
+    }
+
+    // The GL texture this renderer made for `t`, unless the texture changed since.
+    std::shared_ptr<GpuTexture> current(const Texture& t) const {
+        if (auto* h = static_cast<GpuHandle*>(t.gpuData()))  // only this renderer sets it
+            if (h->gt->owner.lock() == life_ && h->gt->version == t.version()) return h->gt;
+        return nullptr;
+    }
+
+    // A new GL texture for `t`, counted and handed to it; its names are made when played.
+    std::shared_ptr<GpuTexture> adopt(Texture& t) {
+        auto gt = std::make_shared<GpuTexture>();
+        gt->owner = life_;
+        gt->width = t.width();
+        gt->height = t.height();
+        gt->name = t.name();
+        gt->coverage = t.isCoverage();
+        gt->version = t.version();
+        gt->bytes = std::size_t(t.width()) * std::size_t(t.height()) * (gt->coverage ? 2 : 4);
+        life_->textureBytes += gt->bytes;
         auto handle = std::make_unique<GpuHandle>();
         handle->gt = gt;
         t.setGpuData(std::move(handle));
@@ -710,21 +771,9 @@ private:
                     glClear(GL_COLOR_BUFFER_BIT);
                     break;
                 case OpKind::Upload:
-                    glGenTextures(1, &op.texture->tex);
-                    glBindTexture(GL_TEXTURE_2D, op.texture->tex);
-                    bound = op.texture->tex;
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-                    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-                    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-                    {
-                        const GLenum format = op.texture->coverage ? GL_LUMINANCE_ALPHA : GL_RGBA;
-                        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), op.box[0], op.box[1], 0, format, GL_UNSIGNED_BYTE,
-                                     op.pixels  ? op.pixels
-                                     : op.count ? f.pixels.data() + op.first
-                                                : nullptr);
-                    }
+                    bound = makeTexture(*op.texture, op.pixels  ? op.pixels
+                                                     : op.count ? f.pixels.data() + op.first
+                                                                : nullptr);
                     // GL has its own copy now: ours goes before the next upload is made.
                     if (op.taken) std::vector<std::uint8_t>().swap(f.taken[op.first]);
                     break;
@@ -755,6 +804,10 @@ private:
                         program = p;
                         glUseProgram(p->id);
                     }
+                    if (op.texture && op.texture->rows) {  // drawn before it was all up
+                        stream(*op.texture, SIZE_MAX);
+                        bound = op.texture->tex;
+                    }
                     if (op.texture && op.texture->tex != bound) {
                         bound = op.texture->tex;
                         glBindTexture(GL_TEXTURE_2D, bound);
@@ -766,6 +819,67 @@ private:
         }
         if (scissor) glDisable(GL_SCISSOR_TEST);
         if (f.swap) context_.swap();
+        std::size_t budget = kStreamBytesPerFrame;
+        for (GpuTexture* gt : f.streams) {
+            if (!gt->rows) continue;
+            const std::size_t before = std::size_t(gt->rows->rowsLeft());
+            stream(*gt, budget);
+            const std::size_t sent = (before - (gt->rows ? std::size_t(gt->rows->rowsLeft()) : 0)) * gt->width * 4;
+            if (sent >= budget) break;
+            budget -= sent;
+        }
+        if (std::none_of(f.streams.begin(), f.streams.end(), [](const GpuTexture* gt) { return bool(gt->rows); }))
+            std::vector<std::uint8_t>().swap(band_);
+    }
+
+    // Makes the GL texture, from `pixels` (or, if null, unset), and leaves it bound.
+    GLuint makeTexture(GpuTexture& gt, const void* pixels) {
+        glGenTextures(1, &gt.tex);
+        glBindTexture(GL_TEXTURE_2D, gt.tex);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const GLenum format = gt.coverage ? GL_LUMINANCE_ALPHA : GL_RGBA;
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(format), gt.width, gt.height, 0, format, GL_UNSIGNED_BYTE, pixels);
+        return gt.tex;
+    }
+
+    // Sends at least a band (all that is left, at most) of a picture going up band by
+    // band, up to `budget` bytes; leaves its texture bound. A file that turns out broken
+    // shows as magenta, as it would decoded whole.
+    void stream(GpuTexture& gt, std::size_t budget) {
+        if (gt.tex) glBindTexture(GL_TEXTURE_2D, gt.tex);
+        else makeTexture(gt, nullptr);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const std::size_t stride = std::size_t(gt.width) * 4;
+        int rows = int(std::clamp<std::size_t>(budget / stride, 1, std::size_t(gt.rows->rowsLeft())));
+        while (rows > 0) {
+            const int n = std::min(rows, kBandRows), y = gt.height - gt.rows->rowsLeft();
+            band_.resize(stride * std::size_t(n));
+            if (!gt.rows->read(band_.data(), n, gt.brokenBy)) {
+                fillMagenta(gt);
+                break;
+            }
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, gt.width, n, GL_RGBA, GL_UNSIGNED_BYTE, band_.data());
+            rows -= n;
+        }
+        if (!gt.brokenBy.empty() || gt.rows->rowsLeft() == 0) {
+            gt.rows.reset();
+            gt.streaming.store(false, std::memory_order_release);
+        }
+    }
+
+    void fillMagenta(GpuTexture& gt) {
+        const std::size_t stride = std::size_t(gt.width) * 4;
+        band_.resize(stride * kBandRows);
+        for (std::size_t i = 0; i < band_.size(); i += 4) {
+            band_[i] = 255, band_[i + 1] = 0, band_[i + 2] = 255, band_[i + 3] = 255;
+        }
+        for (int y = 0; y < gt.height; y += kBandRows)
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, gt.width, std::min(kBandRows, gt.height - y), GL_RGBA,
+                            GL_UNSIGNED_BYTE, band_.data());
     }
 
     // The static index buffer for `quads` quads: two triangles per quad over its
@@ -826,6 +940,7 @@ private:
     bool wideIndices_ = false;      // GL_OES_element_index_uint: one draw call per batch
     std::size_t indexedQuads_ = 0;  // quads the index buffer covers
     GLuint ibo_ = 0, windowFbo_ = 0;
+    std::vector<std::uint8_t> band_;  // rows of a picture going up, while any is
     // Recorded only.
     std::vector<Command> commands_, order_;
     std::vector<Quad> quads_;
@@ -837,6 +952,7 @@ private:
     bool unsorted_ = false;
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;
+    std::vector<std::shared_ptr<GpuTexture>> streaming_;  // prepared pictures not all up yet
     // The hand-over: frames_[building_] is recorded while the other may be played.
     Frame frames_[2];
     int building_ = 0;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2d/director.hpp"
+#include "e2d/renderer.hpp"
 #include "e2d/sprite.hpp"
 #include "nodes/embedded_image.hpp"
 
@@ -104,6 +105,16 @@ std::vector<std::uint8_t> Texture::takePixels() {
     return std::move(pixels_);
 }
 
+std::unique_ptr<detail::PngRows> Texture::openRows() {
+    if (path_.empty() || placeholder_ || !pixels_.empty()) return nullptr;
+    std::string error;
+    auto rows = detail::PngRows::open(path_, error);
+    if (!rows || rows->width() != w_ || rows->height() != h_) return nullptr;
+    pending_ = false;
+    handedOver_ = true;
+    return rows;
+}
+
 void Texture::decode() const {
     pending_ = false;
     handedOver_ = false;
@@ -172,9 +183,14 @@ void TextureCache::readPages() {
             if (!entry.in.empty()) packed.emplace(file, std::move(entry));
         }
         std::unordered_map<std::string, std::string> screens;
-        for (const auto& [page, sheet] : pages.items()) screens[page] = sheet.at("screen").get<std::string>();
+        std::unordered_set<std::string> later;
+        for (const auto& [page, sheet] : pages.items()) {
+            screens[page] = sheet.at("screen").get<std::string>();
+            if (sheet.value("later", false)) later.insert(page);
+        }
         packed_ = std::move(packed);
         screens_ = std::move(screens);
+        later_ = std::move(later);
     } catch (const std::exception& e) {
         logf("texture: ignoring the page index \"%s\" (%s); pictures are read from their own files", path.c_str(),
              e.what());
@@ -276,14 +292,24 @@ Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path
     return t;
 }
 
-void TextureCache::decodePending(std::size_t count) {
-    while (count > 0 && !pending_.empty()) {
-        Texture* t = pending_.front().get();
-        pending_.pop_front();
-        if (!t || t->isDecoded()) continue;
+void TextureCache::prepareAhead(std::size_t count, Renderer* renderer, std::string_view shownAlone) {
+    // Pictures that wait keep their place in line (and the line its storage). Choosing a
+    // page loads it, which joins the line: hence indices.
+    for (std::size_t i = 0; count > 0 && i < pending_.size();) {
+        Texture* t = pending_[i].get();
+        if (!t || t->isDecoded()) {
+            pending_.erase(pending_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
         // Choosing the page may pick one that is decoded already (on the GPU, even).
         Texture* holder = t->page() ? t->page() : t;
-        if (!holder->isDecoded()) holder->pixels();
+        if (later_.count(holder->name()) && screens_[holder->name()] != shownAlone) {
+            ++i;
+            continue;
+        }
+        pending_.erase(pending_.begin() + std::ptrdiff_t(i));
+        if (renderer) renderer->prepare(*holder);
+        else if (!holder->isDecoded()) holder->pixels();
         --count;
     }
 }
