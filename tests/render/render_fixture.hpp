@@ -17,6 +17,7 @@
 #include "e2d/sprite.hpp"
 #include "egl/headless_gl.hpp"
 #include "egl/png_file.hpp"
+#include "trace.hpp"
 
 namespace render_test {
 
@@ -61,6 +62,7 @@ protected:
         renderer_ = makeRenderer(w, h);
         e2d::Services s;
         s.assetDir = assets_.string();
+        s.trace = &trace_;
         e2d::Director& d = e2d::Director::start(std::move(s));
         d.setRenderer(renderer_.get());
         auto view = std::make_unique<e2d::View>(e2d::Size(float(w), float(h)));
@@ -114,6 +116,7 @@ protected:
         return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
     }
 
+    CapturingTrace trace_;  // what the engine says (its log lines among it)
     std::unique_ptr<hdk::egl::HeadlessGl> gl_;
     std::unique_ptr<e2d::GlRenderer> renderer_;
     std::filesystem::path assets_;

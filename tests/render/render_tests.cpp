@@ -616,6 +616,7 @@ TEST_F(SpritePixels, PicturesGoingUpThatBreakOrGoAreHandled) {
     scene_->addChild(cut);
     frame();  // readies dropped.png
     EXPECT_TRUE(near(at(300, 300), Rgba{255, 0, 255, 255}, 0)) << at(300, 300);
+    EXPECT_EQ(trace_.logsMentioning("cannot decode picture \"cut.png\""), 1);
     cache.purgeUnused();
     frame();
     frame();
