@@ -189,7 +189,7 @@ private:
     std::unordered_map<std::string, std::string> screens_;  // of each page
     std::unordered_set<std::string> later_;                 // pages marked "later"
     bool pagesRead_ = false;
-    std::deque<Weak<Texture>> pending_;         // loaded, not decoded yet
+    std::deque<Weak<Texture>> pending_;         // loaded, not readied yet
     std::unordered_set<std::string> reported_;  // failures already logged
 };
 
