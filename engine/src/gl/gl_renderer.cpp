@@ -382,7 +382,7 @@ public:
     // other picture is uploaded with the next frame.
     void prepare(Texture& t) override {
         if (current(t)) return;
-        auto rows = t.canDecodeAgain() ? t.openRows() : nullptr;
+        auto rows = t.openRows();
         if (!rows) {
             gpuTexture(t);
             return;
@@ -846,8 +846,8 @@ private:
         return gt.tex;
     }
 
-    // Sends at least a band (all that is left, at most) of a picture going up band by
-    // band, up to `budget` bytes; leaves its texture bound. A file that turns out broken
+    // Sends the next rows of a picture going up band by band: `budget` bytes of them, at
+    // least one row and at most all that is left; leaves its texture bound. A file that turns out broken
     // shows as magenta, as it would decoded whole.
     void stream(GpuTexture& gt, std::size_t budget) {
         if (gt.tex) glBindTexture(GL_TEXTURE_2D, gt.tex);
