@@ -108,6 +108,16 @@ std::optional<DecodedImage> decodePng(const std::vector<std::uint8_t>& file, std
     return out;
 }
 
+std::optional<DecodedImage> decodePngFile(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open the file";
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return decodePng(bytes, error);
+}
+
 // ---- row by row ---------------------------------------------------------------------------
 
 void PngRows::onError(png_structp png, const char* message) {
@@ -180,9 +190,7 @@ std::unique_ptr<PngRows> PngRows::open(const std::string& path, std::string& err
     }
     if (!r->wholeDecode_) return r;
     r->close();
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = decodePng(bytes, error);
+    auto image = decodePngFile(path, error);
     if (!image) return nullptr;
     r->w_ = image->width;
     r->h_ = image->height;

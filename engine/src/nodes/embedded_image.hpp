@@ -31,6 +31,8 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text);
 std::optional<std::vector<std::uint8_t>> inflateAny(const std::vector<std::uint8_t>& data, std::size_t limit);
 // A whole PNG file in memory to premultiplied RGBA8.
 std::optional<DecodedImage> decodePng(const std::vector<std::uint8_t>& file, std::string& error);
+// The same for a PNG file on disk.
+std::optional<DecodedImage> decodePngFile(const std::string& path, std::string& error);
 // A PNG file decoded a band of rows at a time, so that a picture can reach the GPU with
 // no whole decoded copy of it in memory. Rows come out as decodePng gives them. Files the
 // row-by-row path does not cover (interlaced, grey, 16-bit, gamma or colour-profile

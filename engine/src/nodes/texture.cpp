@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include <nlohmann/json.hpp>
 
@@ -31,13 +30,7 @@ std::vector<std::uint8_t> placeholderPixels() {
 
 // Reads a picture file whole and decodes it with the engine's one PNG decoder.
 bool loadPng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
-        return false;
-    }
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto image = detail::decodePng(bytes, error);
+    auto image = detail::decodePngFile(path, error);
     if (!image) return false;
     w = image->width;
     h = image->height;
