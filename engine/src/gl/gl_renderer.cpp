@@ -822,9 +822,7 @@ private:
         std::size_t budget = kStreamBytesPerFrame;
         for (GpuTexture* gt : f.streams) {
             if (!gt->rows) continue;
-            const std::size_t before = std::size_t(gt->rows->rowsLeft());
-            stream(*gt, budget);
-            const std::size_t sent = (before - (gt->rows ? std::size_t(gt->rows->rowsLeft()) : 0)) * gt->width * 4;
+            const std::size_t sent = stream(*gt, budget);
             if (sent >= budget) break;
             budget -= sent;
         }
@@ -847,14 +845,15 @@ private:
     }
 
     // Sends the next rows of a picture going up band by band: `budget` bytes of them, at
-    // least one row and at most all that is left; leaves its texture bound. A file that turns out broken
-    // shows as magenta, as it would decoded whole.
-    void stream(GpuTexture& gt, std::size_t budget) {
+    // least one row and at most all that is left; leaves its texture bound and returns the
+    // bytes sent. A file that turns out broken shows as magenta, as it would decoded whole.
+    std::size_t stream(GpuTexture& gt, std::size_t budget) {
         if (gt.tex) glBindTexture(GL_TEXTURE_2D, gt.tex);
         else makeTexture(gt, nullptr);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         const std::size_t stride = std::size_t(gt.width) * 4;
-        int rows = int(std::clamp<std::size_t>(budget / stride, 1, std::size_t(gt.rows->rowsLeft())));
+        const int want = int(std::clamp<std::size_t>(budget / stride, 1, std::size_t(gt.rows->rowsLeft())));
+        int rows = want;
         while (rows > 0) {
             const int n = std::min(rows, kBandRows), y = gt.height - gt.rows->rowsLeft();
             band_.resize(stride * std::size_t(n));
@@ -869,6 +868,7 @@ private:
             gt.rows.reset();
             gt.streaming.store(false, std::memory_order_release);
         }
+        return stride * std::size_t(want - rows);
     }
 
     void fillMagenta(GpuTexture& gt) {
