@@ -18,7 +18,6 @@ constexpr int kDoneHint = 50;
 // The knob keeps the stove's state in its tag and answers only at full opacity.
 constexpr int kStoveOff = 10;
 constexpr int kStoveLit = 20;
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kInert = 254;
 
 constexpr Vec2 kShelfAt{762, 379};
@@ -83,8 +82,8 @@ class IScreen1 : public Station<IScreen1> {
         flame_->runAction(repeatForever(seq(scaleTo(0.1f, 0.98f), scaleTo(0.1f, 1.0f))));
 
         pan_ = createSprite(this, "UsedPan.png", {315, 392}, 0, 1, 1);
-        commonExitEffect(pan_, 2);
-        commonEntryEffect(pan_, 2);
+        commonExitEffect(pan_, Side::Left);
+        commonEntryEffect(pan_, Side::Left);
         for (std::size_t i = 0; i < kLayers.size(); ++i) layers_[i] = createSprite(pan_, kLayers[i], kInPan, 0, 0, 0);
         Size ps = pan_->contentSize();
         salt_ = createSprite(pan_, "FR3_pan_salt.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
@@ -96,7 +95,7 @@ class IScreen1 : public Station<IScreen1> {
         for (std::size_t k = 0; k < kItems.size(); ++k) {
             items_[k] = createSprite(this, kItems[k].picture, kShelfAt, 0, 1, 1);
             if (k == 0) items_[k]->setPosition(kBottleAt);
-            commonExitEffect(items_[k], 1);
+            commonExitEffect(items_[k], Side::Right);
         }
         for (std::size_t k = 0; k < kItems.size(); ++k) {
             if (!kItems[k].content) continue;
@@ -270,21 +269,21 @@ class IScreen1 : public Station<IScreen1> {
     // ---- between steps ----------------------------------------------------------------
     void putAway(Sprite* spatula) {
         spatula->setTexture("spatula.png");
-        commonExitWithEffect(spatula, 1);
+        commonExitWithEffect(spatula, Side::Right);
     }
 
     ActionPtr comeBack() const { return easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f); }
 
     // The used item slides away; the next one is called in 1.2 s later.
     void leave(Sprite* item) {
-        commonExitWithEffect(item, 1);
+        commonExitWithEffect(item, Side::Right);
         after(this, 1.2f, [this] { callIn(step() + 1); });
     }
 
     void callIn(int next) {
         setStep(next);
         HintLabelCome(next);
-        commonEntryEffect(items_[std::size_t(next - 1)], 1);
+        commonEntryEffect(items_[std::size_t(next - 1)], Side::Right);
         // The oil bottle's touches were timed by the knob; salt and the second spatula settle sooner.
         if (next != kOil) Touch_Method(next >= kSalt ? 1.1f : 1.5f);
     }

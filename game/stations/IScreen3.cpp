@@ -25,7 +25,6 @@ constexpr float kPull = 5;
 constexpr float kCutSeconds = 2.0f;
 // The working bun answers only at full opacity; when the station is done it stays in
 // sight but inert.
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kFinished = 250;
 
 }  // namespace
@@ -46,7 +45,7 @@ class IScreen3 : public Station<IScreen3> {
         bun_ = createSprite(this, "MainBun_1.png", kOnCloth, 10, 1, 1);
         bun_->setVisible(false);
         knife_ = createSprite(this, "ani_item_dao_1.png", kKnifeAt, 10, 1, 1);
-        commonExitEffect(knife_, 1);
+        commonExitEffect(knife_, Side::Right);
         overlay_ = createSprite(this, "MainBun_2.png", {597, 306}, 10, 1, 1);
         overlay_->setVisible(false);
         createSprite(this, "plate.png", {187, 300}, 5, 1, 1);
@@ -145,7 +144,7 @@ class IScreen3 : public Station<IScreen3> {
         whole_[picked_]->setVisible(false);
         overlay_->setVisible(true);
         knife_->setVisible(true);
-        commonEntryEffect(knife_, 1);
+        commonEntryEffect(knife_, Side::Right);
         setStep(kCut);
         HintLabelCome(kKnifeHint);
     }
@@ -153,7 +152,7 @@ class IScreen3 : public Station<IScreen3> {
     void cutDone() {
         overlay_->setVisible(false);
         bun_->setTexture("MainBun_3.png");
-        commonExitWithEffect(knife_, 1);
+        commonExitWithEffect(knife_, Side::Right);
         setStep(kToPlate);
         HintLabelCome(kPlateHint);
     }
@@ -181,7 +180,7 @@ class IScreen3 : public Station<IScreen3> {
         knife_->stopAllActions();
         knife_->setVisible(false);
         knife_->setPosition(kKnifeAt);
-        commonExitEffect(knife_, 1);
+        commonExitEffect(knife_, Side::Right);
     }
 
     std::array<Sprite*, 2> whole_{};

@@ -104,15 +104,15 @@ private:
         for (std::size_t i = 0; i < sauces().size(); ++i) bars_[i] = addSauceBar(bunTop_, sauces()[i], kOnBunTop, 50);
         for (std::size_t i = 0; i < sauces().size(); ++i) {
             items_[i] = createSprite(this, sauces()[i].thumb, kSauceItemAt, 10, 1, 1);
-            commonExitEffect(items_[i], 2);
+            commonExitEffect(items_[i], Side::Left);
         }
         Sprite* mixPlate = createSprite(this, "plate.png", kMixPlateAt, 10, 1, 1);
-        commonExitEffect(mixPlate, 2);
+        commonExitEffect(mixPlate, Side::Left);
         Size ps = mixPlate->contentSize();
         mixOnPlate_ = createSprite(mixPlate, "IScreen_Mix.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
         items_[kMix - 1] = mixPlate;
         setRules();
-        usualStart(kMix, 1, std::nullopt, [mixPlate] { commonEntryEffect(mixPlate, 2); });
+        usualStart(kMix, 1, std::nullopt, [mixPlate] { commonEntryEffect(mixPlate, Side::Left); });
     }
 
     // The item of the step: red sauce, yellow sauce or the mix plate.
@@ -184,7 +184,7 @@ private:
                                  mixInBun_->setVisible(true);
                              }),
                              delay(0.5f), goHome(), call([this, plate] {
-                                 commonExitWithEffect(plate, 2);
+                                 commonExitWithEffect(plate, Side::Left);
                                  after(this, 1.0f, [this] { offer(kRed, 2); });
                              })));
     }
@@ -206,7 +206,7 @@ private:
     void offer(int s, int hint) {
         setStep(s);
         HintLabelCome(hint);
-        commonEntryEffect(items_[s - 1], 2);
+        commonEntryEffect(items_[s - 1], Side::Left);
         TouchOn();
     }
 

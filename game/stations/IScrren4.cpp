@@ -22,7 +22,6 @@ constexpr Rect kServingTarget{578, 325, 50, 50};
 constexpr float kOnPlateScale = 0.8f;
 constexpr float kSmallScale = 0.5f;
 constexpr Vec2 kFarAway{100000, 100000};
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kFinished = 250;
 
 // Where the thumbnails show, in screen points (they are children of their plate).

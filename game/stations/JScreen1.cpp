@@ -54,17 +54,17 @@ class JScreen1 : public Station<JScreen1> {
         water_ = createSprite(this, "J_bowl_water.png", kBowlAt, 0, 0, 0);
         for (std::size_t k = 0; k < kIngredients.size(); ++k) {
             ingredient_[k] = createSprite(this, kIngredients[k], kShelfAt, 0, 1, 1);
-            commonExitEffect(ingredient_[k], 1);
+            commonExitEffect(ingredient_[k], Side::Right);
         }
         Sprite* beansBowl = ingredient_[kBeans - 1];
         Size bs = beansBowl->contentSize();
         beansOverlay_ = createSprite(beansBowl, "beans_bowl1.png", {bs.width / 2, bs.height / 2}, 0, 1, 1);
         saltShower_ = addSaltShower(ingredient_[kSalt - 1]);
 
-        commonExitEffect(bowl_, 1);
-        commonEntryEffect(bowl_, 1);
+        commonExitEffect(bowl_, Side::Right);
+        commonEntryEffect(bowl_, Side::Right);
         setRules();
-        usualStart(kFlour, kFlour, Vec2{386, 393}, [this] { commonEntryEffect(ingredient_[0], 1); });
+        usualStart(kFlour, kFlour, Vec2{386, 393}, [this] { commonEntryEffect(ingredient_[0], Side::Right); });
     }
 
     Sprite* current() const { return step() >= kFlour && step() <= kStir ? ingredient_[step() - 1] : nullptr; }
@@ -167,7 +167,7 @@ class JScreen1 : public Station<JScreen1> {
         dragDone();
         celebrate();
         stopLoopSound();
-        commonExitWithEffect(ingredient_[kStir - 1], 1);
+        commonExitWithEffect(ingredient_[kStir - 1], Side::Right);
         after(this, 1.2f, [this] {
             viewDone();
             HintLabelCome(50);
@@ -182,7 +182,7 @@ class JScreen1 : public Station<JScreen1> {
     void giveBack(Sprite* item) {
         Vec2 home = savedPosition();
         item->runAction(seq(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, home, 80, 1), 0.5f), call([this, item] {
-                                commonExitWithEffect(item, 1);
+                                commonExitWithEffect(item, Side::Right);
                                 nextStepAfter(1.2f);
                             })));
     }
@@ -195,7 +195,7 @@ class JScreen1 : public Station<JScreen1> {
         int next = step() + 1;
         setStep(next);
         HintLabelCome(next);
-        commonEntryEffect(ingredient_[next - 1], 1);
+        commonEntryEffect(ingredient_[next - 1], Side::Right);
         Touch_Method(next == kWater ? 1.5f : 1.1f);
         if (next == kBeans) TouchOn();  // the beans bowl can be taken while it slides in
     }

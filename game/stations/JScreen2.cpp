@@ -80,9 +80,9 @@ class JScreen2 : public Station<JScreen2> {
 
         for (Node* n : {static_cast<Node*>(batterBowl_), static_cast<Node*>(spoon_), static_cast<Node*>(plate_),
                         static_cast<Node*>(spatula_), static_cast<Node*>(oilBottle_)})
-            commonExitEffect(n, 1);
-        commonExitEffect(pan_, 2);
-        commonEntryEffect(pan_, 2);
+            commonExitEffect(n, Side::Right);
+        commonExitEffect(pan_, Side::Left);
+        commonEntryEffect(pan_, Side::Left);
         setRules();
         // Touches are on from the start and the first hint comes at once.
         HintLabelCome(0);
@@ -138,7 +138,7 @@ class JScreen2 : public Station<JScreen2> {
             after(this, 1.2f, [this] {
                 setStep(kOil);
                 HintLabelCome(1);
-                commonEntryEffect(oilBottle_, 1);
+                commonEntryEffect(oilBottle_, Side::Right);
             });
         } else {
             sizzle_->stopSystem();
@@ -176,7 +176,7 @@ class JScreen2 : public Station<JScreen2> {
             });
         steps.insert(steps.end(),
                      {rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f), call([this] {
-                          commonExitWithEffect(oilBottle_, 1);
+                          commonExitWithEffect(oilBottle_, Side::Right);
                           Touch_Method(1.5f);
                           after(this, 1.2f, [this] { offerBatter(); });
                       })});
@@ -188,7 +188,7 @@ class JScreen2 : public Station<JScreen2> {
         HintLabelCome(2);
         for (Sprite* s : {batterBowl_, spoon_}) {
             s->setVisible(true);
-            commonEntryEffect(s, 1);
+            commonEntryEffect(s, Side::Right);
         }
     }
 
@@ -221,8 +221,8 @@ class JScreen2 : public Station<JScreen2> {
         JallyEffect(panTortilla_);
         spoonLoaded_ = false;
         spoon_->runAction(seq(easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 1.0f), call([this] {
-                                  commonExitWithEffect(spoon_, 1);
-                                  commonExitWithEffect(batterBowl_, 1);
+                                  commonExitWithEffect(spoon_, Side::Right);
+                                  commonExitWithEffect(batterBowl_, Side::Right);
                                   fry();
                               })));
     }
@@ -238,7 +238,7 @@ class JScreen2 : public Station<JScreen2> {
         steps.push_back(call([this] {
             for (Sprite* s : {plate_, spatula_}) {
                 s->setVisible(true);
-                commonEntryEffect(s, 1);
+                commonEntryEffect(s, Side::Right);
             }
             TouchOn();
             HintLabelCome(3);
@@ -285,8 +285,8 @@ class JScreen2 : public Station<JScreen2> {
             return;
         }
         spatula_->runAction(seq(back, delay(0.5f), call([this] {
-                                    commonExitWithEffect(spatula_, 1);
-                                    commonExitWithEffect(plate_, 1);
+                                    commonExitWithEffect(spatula_, Side::Right);
+                                    commonExitWithEffect(plate_, Side::Right);
                                 }),
                                 delay(1.0f), call([this] {
                                     offerBatter();

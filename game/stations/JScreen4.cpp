@@ -20,7 +20,6 @@ constexpr std::array<Vec2, 3> kSausageAt{Vec2{955, 390}, Vec2{957, 335}, Vec2{96
 constexpr std::array<Vec2, 3> kServedAt{Vec2{147, 212}, Vec2{135, 148}, Vec2{142, 83}};
 // The rolling hot dog after each of the three taps.
 constexpr std::array<const char*, 3> kRollPictures{"UserMain_Roll_1.png", "UserMain_Roll_2.png", "UserMain_Roll_3.png"};
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kFinished = 250;
 
 // The pile shows how many tortillas are left: three, two, one, none.
@@ -50,7 +49,7 @@ class JScreen4 : public Station<JScreen4> {
         Size ts = tortillaPlate_->contentSize();
         pile_ = createSprite(tortillaPlate_, pilePicture(3), {ts.width / 2, ts.height / 2}, 10, 1, 1);
         servingPlate_ = createSprite(this, "roll_sausage_plate.png", kSidePlateAt, 5, 1, 1);
-        commonExitEffect(servingPlate_, 2);
+        commonExitEffect(servingPlate_, Side::Left);
         for (std::size_t i = 0; i < kServedAt.size(); ++i) {
             served_[i] = createSprite(servingPlate_, "UserMain_Roll_3.png", kServedAt[i], 5, 1, 1);
             served_[i]->setVisible(false);
@@ -121,7 +120,7 @@ class JScreen4 : public Station<JScreen4> {
                 TouchOn();
                 setStep(kSausage);
                 HintLabelCome(2);
-                commonExitWithEffect(tortillaPlate_, 2);
+                commonExitWithEffect(tortillaPlate_, Side::Left);
             },
             1.0f);
     }
@@ -183,7 +182,7 @@ class JScreen4 : public Station<JScreen4> {
         if (taps_ == 2) {
             setStep(kServe);
             servingPlate_->setVisible(true);
-            commonEntryEffect(servingPlate_, 2);
+            commonEntryEffect(servingPlate_, Side::Left);
             HintLabelCome(4);
         }
         ++taps_;
@@ -206,9 +205,10 @@ class JScreen4 : public Station<JScreen4> {
         }
         taps_ = 0;
         setParticle(this, filling_->position(), false);
-        runAction(seq(delay(1.5f), call([this] { commonExitWithEffect(servingPlate_, 2); }), delay(0.5f), call([this] {
+        runAction(seq(delay(1.5f), call([this] { commonExitWithEffect(servingPlate_, Side::Left); }), delay(0.5f),
+                      call([this] {
                           tortillaPlate_->setVisible(true);
-                          commonEntryEffect(tortillaPlate_, 2);
+                          commonEntryEffect(tortillaPlate_, Side::Left);
                           setStep(kTortilla);
                           TouchOn();
                           HintLabelCome(1);

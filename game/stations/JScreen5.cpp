@@ -62,7 +62,7 @@ private:
         }
         for (std::size_t i = 0; i < centreSauces().size(); ++i) {
             items_[i] = createSprite(this, centreSauces()[i].thumb, kItemAt, 10, 1, 1);
-            commonExitEffect(items_[i], 2);
+            commonExitEffect(items_[i], Side::Left);
         }
         for (std::size_t i = 0; i < kToppings.size(); ++i) {
             ToppingParts& t = toppings_[i];
@@ -75,12 +75,12 @@ private:
             Sprite* flakes = createSprite(this, kToppings[i].flake, kFarAway, 0, 1, 1);
             t.shower->setTexture(Ptr<Texture>(flakes->texture()));
             t.shower->setRotation(80);
-            commonExitEffect(bowl, 2);
+            commonExitEffect(bowl, Side::Left);
             t.shower->stopSystem();
             items_[kSpinach - 1 + i] = bowl;
         }
         setRules();
-        usualStart(kRed, 1, std::nullopt, [this] { commonEntryEffect(items_[0], 2); });
+        usualStart(kRed, 1, std::nullopt, [this] { commonEntryEffect(items_[0], Side::Left); });
     }
 
     Sprite* item() const { return step() >= kRed && step() <= kCarrot ? items_[step() - 1] : nullptr; }
@@ -142,7 +142,7 @@ private:
     }
 
     void toppingDone(Sprite* bowl) {
-        commonExitWithEffect(bowl, 2);
+        commonExitWithEffect(bowl, Side::Left);
         if (step() == kSpinach) {
             after(this, 1.0f, [this] { beginStep(kCarrot); });
             return;
@@ -155,7 +155,7 @@ private:
     void beginStep(int s) {
         setStep(s);
         HintLabelCome(s);
-        commonEntryEffect(items_[s - 1], 2);
+        commonEntryEffect(items_[s - 1], Side::Left);
         TouchOn();
     }
 

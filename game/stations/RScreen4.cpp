@@ -29,7 +29,6 @@ constexpr Rect kBiteZone{374, 239, 310, 250};
 constexpr int kFilledTag = 10;
 constexpr int kTopSlotZ = 5;
 constexpr int kUnderSlotZ = 4;
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kTaken = 254;
 
 // One list of buttons in a panel: its pictures are `thumb` formatted with 1..count, placed
@@ -120,7 +119,7 @@ private:
             close->setHandler([this](Button* b, TouchPhase p) { TouchEventDone(b, p); });
             panel->addChild(close);
             closeButtons_[i] = close.get();
-            commonExitEffect(panel, 2);
+            commonExitEffect(panel, Side::Left);
             categoryPanels_[i] = panel;
         }
 
@@ -138,7 +137,7 @@ private:
             bars_[i] = addSauceBar(base_, centreSauces()[i], kOnBun, 50);
         for (std::size_t i = 0; i < centreSauces().size(); ++i) {
             items_[i] = createSprite(this, centreSauces()[i].thumb, kItemAt, 10, 1, 1);
-            commonExitEffect(items_[i], 2);
+            commonExitEffect(items_[i], Side::Left);
         }
         // Playable from the first frame: no opening pause, the first hint at once.
         HintLabelCome(1);
@@ -236,7 +235,7 @@ private:
         after(categoryPanels_[kVegetable - 1], 0.5f, [this] {
             finish_->setScale(0);
             setStep(kRed);
-            commonEntryEffect(items_[0], 2);
+            commonEntryEffect(items_[0], Side::Left);
         });
     }
 
@@ -317,7 +316,7 @@ private:
     void beginYellow() {
         setStep(kYellow);
         HintLabelCome(3);
-        commonEntryEffect(items_[1], 2);
+        commonEntryEffect(items_[1], Side::Left);
         TouchOn();
     }
 
