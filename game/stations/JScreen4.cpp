@@ -31,13 +31,6 @@ const char* pilePicture(std::size_t left) {
 }  // namespace
 
 class JScreen4 : public Station<JScreen4> {
-    const HintTable& hints() const override {
-        static const HintTable table{{1, "Put Tortilla In Plate"},
-                                     {2, "Put Sausage In Plate"},
-                                     {3, "Tap On Tortilla"},
-                                     {4, "Put hot dog on a plate"}};
-        return table;
-    }
     const char* backgroundPicture() const override { return "BG.png"; }
 
     void create_playarea() override {
@@ -59,7 +52,7 @@ class JScreen4 : public Station<JScreen4> {
         filling_ = createSprite(this, "Roll_sausage.png", kRollAt, 10, 1, 1);
         filling_->setVisible(false);
         setRules();
-        usualStart(kTortilla, 1);
+        usualStart(kTortilla);
     }
 
     // Shows `left` tortillas on the pile (hidden when none is left).
@@ -68,37 +61,52 @@ class JScreen4 : public Station<JScreen4> {
         if (left > 0) pile_->setTexture(pilePicture(left));
     }
 
-    std::optional<Need> need() const override {
-        if (done()) return std::nullopt;
-        switch (step()) {
-            case kTortilla: return Need{Need::Way::Drag, isDragging() ? tortilla_ : tortillaPlate_, kTortillaTarget};
-            case kSausage:
-                if (isDragging()) return Need{Need::Way::Drag, filling_, kSausageTarget};
-                for (const Sprite* s : sausage_)
-                    if (s->isVisible()) return Need{Need::Way::Drag, s, kSausageTarget};
-                return std::nullopt;
-            case kRoll: return Need{Need::Way::Tap, rollingPlate_, {}};
-            case kServe: return Need{Need::Way::Drag, tortilla_, kServeTarget};
-        }
-        return std::nullopt;
+    // The sausage held, else the first one still on its plate.
+    const Node* sausageDue() const {
+        if (isDragging()) return filling_;
+        for (const Sprite* s : sausage_)
+            if (s->isVisible()) return s;
+        return nullptr;
     }
 
     // The recipe, step by step: what a touch takes, where it goes, what arriving does and
     // what a let-go puts back.
     void setRules() {
-        setStepRules({
-            {kTortilla,
-             {[this] { return takeTortilla(); }, kTortillaTarget, [this] { layTortilla(); },
-              [this] { tortillaBack(); }}},
-            {kSausage,
-             {[this] { return takeSausage(); }, kSausageTarget, [this] { laySausage(); }, [this] { sausageBack(); }}},
-            {kRoll, {[this] { return tapRoll(); }}},
-            {kServe,
-             {[this] { return takeHotDog(); },
-              kServeTarget,
-              [this] { serveHotDog(); },
-              {},
-              [this] { return filling_->opacity() == kLive; }}},
+        setSteps({
+            {.step = kTortilla,
+             .hint = 1,
+             .text = "Put Tortilla In Plate",
+             .item = [this]() -> const Node* { return isDragging() ? tortilla_ : tortillaPlate_; },
+             .target = kTortillaTarget,
+             .take = [this] { return takeTortilla(); },
+             .reached = [this] { layTortilla(); },
+             .letGo = [this] { tortillaBack(); },
+             .touches = {.now = true}},
+            {.step = kSausage,
+             .hint = 2,
+             .text = "Put Sausage In Plate",
+             .item = [this] { return sausageDue(); },
+             .target = kSausageTarget,
+             .take = [this] { return takeSausage(); },
+             .reached = [this] { laySausage(); },
+             .letGo = [this] { sausageBack(); },
+             .touches = {.now = true}},
+            {.step = kRoll,
+             .hint = 3,
+             .text = "Tap On Tortilla",
+             .way = Need::Way::Tap,
+             .item = always(rollingPlate_),
+             .take = [this] { return tapRoll(); }},
+            {.step = kServe,
+             .hint = 4,
+             .text = "Put hot dog on a plate",
+             .item = always(tortilla_),
+             .target = kServeTarget,
+             .take = [this] { return takeHotDog(); },
+             .reached = [this] { serveHotDog(); },
+             .ready = [this] { return isLive(filling_); },
+             .entry = servingPlate_,
+             .from = Side::Left},
         });
     }
 
@@ -117,9 +125,7 @@ class JScreen4 : public Station<JScreen4> {
             [this] {
                 tortilla_->setScale(0);
                 JallyEffect(tortilla_);
-                TouchOn();
-                setStep(kSausage);
-                HintLabelCome(2);
+                advance(kSausage);
                 commonExitWithEffect(tortillaPlate_, Side::Left);
             },
             1.0f);
@@ -144,7 +150,7 @@ class JScreen4 : public Station<JScreen4> {
         return nullptr;
     }
     void laySausage() {
-        HintLabelCome(3);
+        announce(kRoll);
         land(filling_, kRollAt, 100, [this] {
             filling_->setScale(0);
             JallyEffect(filling_);
@@ -180,10 +186,8 @@ class JScreen4 : public Station<JScreen4> {
         if (taps_ == 0) tortilla_->setVisible(false);
         filling_->setTexture(kRollPictures[std::min<std::size_t>(taps_, 2)]);
         if (taps_ == 2) {
-            setStep(kServe);
             servingPlate_->setVisible(true);
-            commonEntryEffect(servingPlate_, Side::Left);
-            HintLabelCome(4);
+            advance(kServe);
         }
         ++taps_;
     }
@@ -209,9 +213,7 @@ class JScreen4 : public Station<JScreen4> {
                       call([this] {
                           tortillaPlate_->setVisible(true);
                           commonEntryEffect(tortillaPlate_, Side::Left);
-                          setStep(kTortilla);
-                          TouchOn();
-                          HintLabelCome(1);
+                          advance(kTortilla);
                       })));
     }
 
