@@ -9,8 +9,7 @@
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
 #include "screens/SettingPenal.hpp"
-#include "stations/Sauces.hpp"
-#include "stations/StationScreen.hpp"
+#include "stations/SauceAndEat.hpp"
 
 using namespace e2d;
 
@@ -22,14 +21,14 @@ enum Category { kNone = 0, kCheese = 1, kMeat = 2, kVegetable = 3 };
 constexpr Vec2 kPanelShown{91, 355};
 constexpr Vec2 kPanelHidden{-809, 355};
 constexpr Vec2 kMenuAside{200, 0};  // keeps the menu buttons clear of the panels while decorating
-constexpr Vec2 kItemAt{242, 355};
 constexpr Vec2 kOnBun{158, 58};
-constexpr Rect kDropRect{568, 318, 80, 80};
 constexpr Rect kBiteZone{374, 239, 310, 250};
 constexpr int kFilledTag = 10;
 constexpr int kTopSlotZ = 5;
 constexpr int kUnderSlotZ = 4;
 constexpr std::uint8_t kTaken = 254;
+constexpr int kEatHint = 4;
+constexpr int kDoneHint = 25;
 
 // One list of buttons in a panel: its pictures are `thumb` formatted with 1..count, placed
 // from `firstY` downwards `spacing` apart, in a scroll container `innerHeight` high.
@@ -58,7 +57,7 @@ constexpr ButtonList kMainList{nullptr, 3, 450, 400, 150};
 
 }  // namespace
 
-class RScreen4 : public Station<RScreen4> {
+class RScreen4 : public Screen<RScreen4, SauceAndEat> {
 public:
     // Button handlers: each acts on a tap only (a release inside the button); a drag that
     // scrolls a list reaches its buttons as a cancel and chooses nothing.
@@ -80,10 +79,8 @@ public:
         slide(mainPanel_, kPanelShown, 1.0f);
     }
 
-    // Starts the eating: the decorated hot dog becomes a snapshot that bites cut into.
-    void visitWork() {
-        eatMode_ = true;
-        takeSnapshot(base_);
+    void visitWork() override {
+        eatingSnapshot(base_);
         base_->setVisible(false);
         for (Sprite* slot : slots_) slot->setVisible(false);
         bread_->setVisible(false);
@@ -94,12 +91,6 @@ public:
     int openCategory() const { return openCategory_; }
 
 private:
-    const HintTable& hints() const override {
-        static const HintTable table{
-            {1, "Decorat Hot Dog"}, {2, "Apply Red Sauce"}, {3, "Apply Yellow Sauce"}, {4, "Tap To Eat"}};
-        return table;
-    }
-
     void create_playarea() override {
         mainPanel_ = makePanel(
             kMainList, [](int n) { return std::string(kMainButtons[std::size_t(n - 1)]); }, &RScreen4::TouchEventMain,
@@ -135,16 +126,25 @@ private:
         finish_ = createSprite(this, "btn_done.png", {1076, 573}, 2, 0, 0);
         for (std::size_t i = 0; i < centreSauces().size(); ++i)
             bars_[i] = addSauceBar(base_, centreSauces()[i], kOnBun, 50);
-        for (std::size_t i = 0; i < centreSauces().size(); ++i) {
-            items_[i] = createSprite(this, centreSauces()[i].thumb, kItemAt, 10, 1, 1);
-            commonExitEffect(items_[i], Side::Left);
-        }
+        red_ = addItem(centreSauces()[0].thumb);
+        Sprite* yellow = addItem(centreSauces()[1].thumb);
+        // After the decorating, both sauces go onto the hot dog.
+        setSteps({{.step = kDecorating, .hint = 1, .text = "Decorat Hot Dog"},
+                  saucing(kRed, 2, "Apply Red Sauce", centreSauces()[0], red_, bars_[0], [this] { advance(kYellow); }),
+                  saucing(kYellow, 3, "Apply Yellow Sauce", centreSauces()[1], yellow, bars_[1],
+                          [this] {
+                              setStep(kEating);
+                              beginEating(kEatHint);
+                          }),
+                  {.hint = kEatHint, .text = "Tap To Eat"}});
         // Playable from the first frame: no opening pause, the first hint at once.
-        HintLabelCome(1);
+        announce(kDecorating);
         // The menu panel stands aside until the decorating ends.
         if (Setting) Setting->setPosition(kMenuAside);
-        setRules();
     }
+
+    Rect biteZone() const override { return kBiteZone; }
+    void eaten() override { HintLabelCome(kDoneHint); }
 
     // A "Panel.png" on the screen holding a vertical list of buttons.
     template <class PictureOf>
@@ -174,7 +174,7 @@ private:
     }
 
     // Once the finish button is taken the decorating is over and the panels only leave.
-    bool isTap(TouchPhase phase) const { return phase == TouchPhase::Ended && finish_->opacity() == kLive; }
+    bool isTap(TouchPhase phase) const { return phase == TouchPhase::Ended && isLive(finish_); }
 
     static void slide(Node* panel, Vec2 to, float seconds) {
         // A panel sent on while still moving goes straight to its new place.
@@ -210,7 +210,7 @@ private:
         bool allFilled = true;
         for (Sprite* s : slots_) allFilled = allFilled && s->tag() == kFilledTag;
         // A topping still in flight when the finish button is taken does not bring it back.
-        if (allFilled && finish_->opacity() == kLive) {
+        if (allFilled && isLive(finish_)) {
             finish_->stopAllActions();
             finish_->runAction(repeatForever(seq(scaleTo(0.2f, 1.1f), scaleTo(0.2f, 1.0f))));
         }
@@ -219,7 +219,7 @@ private:
     bool hitsFinish() const {
         // At scale 0 the button has no area and cannot be hit, even on its very anchor.
         Rect box = finish_->boundingBox();
-        return finish_->opacity() == kLive && box.size.width > 0 && box.size.height > 0 && hits(finish_);
+        return isLive(finish_) && box.size.width > 0 && box.size.height > 0 && hits(finish_);
     }
 
     void endDecorating() {
@@ -230,22 +230,17 @@ private:
         slide(mainPanel_, kPanelHidden, 0.5f);
         // Only moved: the panel's own pending actions (a home or next already tapped) go on.
         if (Setting) Setting->runAction(easeBackInOut(moveTo(0.5f, {0, 0})));
-        HintLabelCome(2);
+        announce(kRed);
         for (Sprite* panel : categoryPanels_) slide(panel, kPanelHidden, 0.5f);
         after(categoryPanels_[kVegetable - 1], 0.5f, [this] {
             finish_->setScale(0);
             setStep(kRed);
-            commonEntryEffect(items_[0], Side::Left);
+            commonEntryEffect(red_, Side::Left);
         });
     }
 
-    Sprite* item() const { return step() == kRed || step() == kYellow ? items_[std::size_t(step() - 1)] : nullptr; }
-
     std::optional<Need> need() const override {
-        if (done()) return std::nullopt;
-        if (eatMode_) return Need{Need::Way::Bite, nullptr, kBiteZone};
-        if (Sprite* it = item()) return Need{Need::Way::Drag, it, kDropRect};
-        if (step() != kDecorating || finish_->opacity() != kLive) return std::nullopt;
+        if (done() || eating() || step() != kDecorating || !isLive(finish_)) return SauceAndEat::need();
         return decoratingNeed();
     }
 
@@ -274,57 +269,9 @@ private:
         return std::nullopt;
     }
 
-    // After the decorating, both sauces go onto the hot dog; a bottle let go turns upright
-    // and shows its thumbnail again.
-    void setRules() {
-        std::map<int, StepRule> rules;
-        for (int s : {kRed, kYellow})
-            rules[s] = {[this] { return takeBottle(); },
-                        kDropRect,
-                        [this] { applySauce(item(), std::size_t(step() - 1)); },
-                        [this] { item()->setTexture(centreSauces()[std::size_t(step() - 1)].thumb); },
-                        {},
-                        true};
-        setStepRules(std::move(rules));
-    }
-
     void onTouchBegan() override {
-        if (hitsFinish()) {
-            endDecorating();
-            return;
-        }
-        if (eatMode_) {
-            if (eat(kBiteZone)) HintLabelCome(25);
-            return;
-        }
-        StationScreen::onTouchBegan();
-    }
-
-    Node* takeBottle() {
-        Sprite* it = item();
-        if (!hits(it)) return nullptr;
-        pickUp(it);
-        it->setTexture(centreSauces()[std::size_t(step() - 1)].bottle);
-        return it;
-    }
-
-    void applySauce(Sprite* bottle, std::size_t which) {
-        bottle->runAction(drizzle(centreSauces()[which], bottle, bars_[which], goHome(),
-                                  [this, which] { which == 0 ? beginYellow() : beginEating(); }));
-    }
-
-    void beginYellow() {
-        setStep(kYellow);
-        HintLabelCome(3);
-        commonEntryEffect(items_[1], Side::Left);
-        TouchOn();
-    }
-
-    void beginEating() {
-        setStep(kEating);
-        visitWork();
-        HintLabelCome(4);
-        TouchOn();
+        if (hitsFinish()) endDecorating();
+        else SauceAndEat::onTouchBegan();
     }
 
     Sprite* mainPanel_ = nullptr;
@@ -335,12 +282,11 @@ private:
     Sprite* bunTop_ = nullptr;
     Sprite* finish_ = nullptr;
     std::array<ProgressTimer*, 2> bars_{};
-    std::array<Sprite*, 2> items_{};  // red sauce, yellow sauce
+    Sprite* red_ = nullptr;  // the red sauce, to come in once the decorating is over
     std::vector<Button*> mainButtons_;
     std::array<std::vector<Button*>, 3> listButtons_{};  // by category
     std::array<Button*, 3> closeButtons_{};
     int openCategory_ = kNone;
-    bool eatMode_ = false;
 };
 
 HDK_REGISTER_SCENE(RScreen4);
