@@ -130,7 +130,7 @@ void StationScreen::makeHandIndicator(Vec2 at) {
 }
 
 void StationScreen::HintLabelCome(int n) {
-    const auto& table = hints();
+    const auto& table = hints_;
     auto it = table.find(n);
     std::string text = it != table.end() ? it->second : "Good Job";
 

@@ -1,7 +1,7 @@
 // The skeleton every station screen shares: creation order, menu panel, background,
 // hint label, touch gating, locating touches, hit and reach tests, the drag convention,
 // the touch-end preamble and the completion hand-off. A station adds only its own
-// sprite table, hint table and step handlers.
+// sprite table, one row per step (setSteps) and the animations of its steps.
 #pragma once
 
 #include <functional>
@@ -46,7 +46,7 @@ public:
     bool isDragging() const { return dragging_; }
     e2d::Vec2 touchPoint() const { return touchPoint_; }
     e2d::Label* hintLabel() const { return hintLabel_.get(); }
-    const HintTable& hintTable() const { return hints(); }
+    const HintTable& hintTable() const { return hints_; }
     bool touchesOn() const { return touchListener_ && touchListener_->isEnabled(); }
 
     // What the current step asks of the player: an item to drag onto a target, to tap, to
@@ -140,50 +140,10 @@ protected:
     void advance(int s);
     // Only the hint of step `s`, for a step announced before it begins.
     void announce(int s) { HintLabelCome(row(s).hint); }
-    // The row of step `s`, which the station has.
-    const StepRow& row(int s) const;
     // The item a row asks for: always `n`.
     static std::function<const e2d::Node*()> always(const e2d::Node* n) {
         return [n] { return n; };
     }
-
-    // Until every station has its rows (goes with the last one converted).
-    virtual const HintTable& hints() const { return hints_; }
-    struct StepRule {
-        std::function<e2d::Node*()> take;
-        e2d::Rect target;
-        std::function<void()> reached;
-        std::function<void()> letGo;
-        std::function<bool()> ready;
-        bool upright = false;
-        std::function<void()> moved;
-        std::function<void()> released;
-    };
-    void setStepRules(std::map<int, StepRule> rules) {
-        std::vector<StepRow> rows;
-        for (auto& [k, r] : rules)
-            rows.push_back({.step = k,
-                            .target = r.target,
-                            .take = r.take,
-                            .reached = r.reached,
-                            .letGo = r.letGo,
-                            .ready = r.ready,
-                            .upright = r.upright,
-                            .moved = r.moved,
-                            .released = r.released});
-        setSteps(std::move(rows));
-    }
-    void usualStart(int firstStep, int firstHint, std::optional<e2d::Vec2> handAt,
-                    std::function<void()> thenAlso = {}) {
-        Touch_Method(1.5f);
-        after(this, 1.2f, [this, firstStep, firstHint, thenAlso] {
-            setStep(firstStep);
-            HintLabelCome(firstHint);
-            if (thenAlso) thenAlso();
-        });
-        if (handAt) makeHandIndicator(*handAt);
-    }
-    void usualStart(int firstStep, int firstHint) { usualStart(firstStep, firstHint, std::nullopt); }
 
     // ---- the usual end of create_playarea -------------------------------------------
     // Touches come on after 1.5 s; after 1.2 s `firstStep` begins as advance() begins it,
@@ -294,6 +254,7 @@ private:
     void onExit() override;
 
     const StepRow* rowOf(int s) const;  // null when the station has none
+    const StepRow& row(int s) const;    // one the station's own code names: it has it
 
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
