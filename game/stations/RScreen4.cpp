@@ -52,6 +52,9 @@ constexpr std::array<ToppingCategory, 3> kCategories{{
     {{"MeatThumb_%d.png", 5, 550, 500, 90}, "UsedMeat_%d.png", {160, 45}, 6},
     {{"VegetableThumb_%d.png", 7, 650, 600, 90}, "UsedVegetable_%d.png", {165, 52}, 5},
 }};
+// Where category `c` (also the number of its main button) stands in the tables by category.
+constexpr std::size_t place(int c) { return std::size_t(c - kCheese); }
+
 constexpr std::array<const char*, 3> kMainButtons{"cheese_Thumb.png", "meat_Thumb.png", "vegetable_Thumb.png"};
 constexpr ButtonList kMainList{nullptr, 3, 450, 400, 150};
 
@@ -93,7 +96,7 @@ public:
 private:
     void create_playarea() override {
         mainPanel_ = makePanel(
-            kMainList, [](int n) { return std::string(kMainButtons[std::size_t(n - 1)]); }, &RScreen4::TouchEventMain,
+            kMainList, [](int n) { return std::string(kMainButtons[place(n)]); }, &RScreen4::TouchEventMain,
             mainButtons_);
         using Handler = void (RScreen4::*)(Button*, TouchPhase);
         constexpr std::array<Handler, 3> listHandlers{&RScreen4::TouchEventCloth, &RScreen4::TouchEventPlat,
@@ -181,16 +184,16 @@ private:
         panel->stopAllActions();
         panel->runAction(easeBackInOut(moveTo(seconds, to)));
     }
-    void showPanel(int category) { slide(categoryPanels_[std::size_t(category - 1)], kPanelShown, 1.0f); }
-    void hidePanel(int category) { slide(categoryPanels_[std::size_t(category - 1)], kPanelHidden, 0.5f); }
+    void showPanel(int category) { slide(categoryPanels_[place(category)], kPanelShown, 1.0f); }
+    void hidePanel(int category) { slide(categoryPanels_[place(category)], kPanelHidden, 0.5f); }
 
     void choose(Category c, Button* sender, TouchPhase phase) {
         if (!isTap(phase)) return;
         TapSound();
-        const ToppingCategory& category = kCategories[std::size_t(c - 1)];
+        const ToppingCategory& category = kCategories[place(c)];
         const int n = sender->tag();
-        Sprite* panel = categoryPanels_[std::size_t(c - 1)];
-        Sprite* slot = slots_[std::size_t(c - 1)];
+        Sprite* panel = categoryPanels_[place(c)];
+        Sprite* slot = slots_[place(c)];
         Size ps = panel->contentSize();
         Sprite* flying =
             createSprite(this, numbered(category.onBun, n), {ps.width / 2, ps.height / 2}, category.flyZ, 1, 1);
@@ -199,7 +202,7 @@ private:
     }
 
     void arrive(Category c, int n) {
-        const std::size_t i = std::size_t(c - 1);
+        const std::size_t i = place(c);
         Sprite* slot = slots_[i];
         slot->setTexture(numbered(kCategories[i].onBun, n));
         slot->setTag(kFilledTag);
@@ -232,7 +235,7 @@ private:
         if (Setting) Setting->runAction(easeBackInOut(moveTo(0.5f, {0, 0})));
         announce(kRed);
         for (Sprite* panel : categoryPanels_) slide(panel, kPanelHidden, 0.5f);
-        after(categoryPanels_[kVegetable - 1], 0.5f, [this] {
+        after(categoryPanels_[place(kVegetable)], 0.5f, [this] {
             finish_->setScale(0);
             setStep(kRed);
             commonEntryEffect(red_, Side::Left);
@@ -254,10 +257,10 @@ private:
         auto still = [](const Sprite* panel) {
             return panel->position() == kPanelShown && panel->numberOfRunningActions() == 0;
         };
-        if (openCategory_ != kNone && still(categoryPanels_[std::size_t(openCategory_ - 1)])) {
-            if (openCategory_ != due) return Need{Need::Way::Tap, closeButtons_[std::size_t(openCategory_ - 1)], {}};
+        if (openCategory_ != kNone && still(categoryPanels_[place(openCategory_)])) {
+            if (openCategory_ != due) return Need{Need::Way::Tap, closeButtons_[place(openCategory_)], {}};
             // Any topping in sight in the list.
-            for (const Button* b : listButtons_[std::size_t(due - 1)]) {
+            for (const Button* b : listButtons_[place(due)]) {
                 const Node* view = b->parent()->parent();  // the list's scroll view, around its container
                 const Rect box = view->boundingBox();
                 const Rect shown{view->parent()->convertToWorldSpace(box.origin), box.size};
@@ -265,7 +268,7 @@ private:
             }
             return std::nullopt;
         }
-        if (still(mainPanel_)) return Need{Need::Way::Tap, mainButtons_[std::size_t(due - 1)], {}};
+        if (still(mainPanel_)) return Need{Need::Way::Tap, mainButtons_[place(due)], {}};
         return std::nullopt;
     }
 
