@@ -108,14 +108,13 @@ private:
             showSetting();
             drizzle();
         };
-        setSteps({std::move(mix),
-                  std::move(redSauce),
-                  saucing(kYellow, 3, "Apply To Yellow Sauce", sauces()[1], yellow, bars_[1],
-                          [this] {
-                              setStep(kMix);
-                              beginEating(kEatHint);
-                          }),
-                  {.hint = kEatHint, .text = "Tap To Eat"}});
+        setStepsThenEating({std::move(mix), std::move(redSauce),
+                            saucing(kYellow, 3, "Apply To Yellow Sauce", sauces()[1], yellow, bars_[1],
+                                    [this] {
+                                        setStep(kMix);
+                                        beginEating();
+                                    })},
+                           kEatHint);
         usualStart(kMix);
     }
 

@@ -80,8 +80,7 @@ private:
             const int k = kToppings[i].step;
             steps.push_back(bringing(k, k, kToppings[i].hint, bowl, [this, bowl, &t] { applyTopping(bowl, t); }));
         }
-        steps.push_back({.hint = kEatHint, .text = "Tap To Eat"});
-        setSteps(std::move(steps));
+        setStepsThenEating(std::move(steps), kEatHint);
         usualStart(kRed);
     }
 
@@ -102,7 +101,7 @@ private:
             after(this, 1.0f, [this] { advance(kCarrot); });
             return;
         }
-        beginEating(kEatHint);
+        beginEating();
     }
 
     Sprite* plate_ = nullptr;

@@ -132,14 +132,15 @@ private:
         red_ = addItem(centreSauces()[0].thumb);
         Sprite* yellow = addItem(centreSauces()[1].thumb);
         // After the decorating, both sauces go onto the hot dog.
-        setSteps({{.step = kDecorating, .hint = 1, .text = "Decorat Hot Dog"},
-                  saucing(kRed, 2, "Apply Red Sauce", centreSauces()[0], red_, bars_[0], [this] { advance(kYellow); }),
-                  saucing(kYellow, 3, "Apply Yellow Sauce", centreSauces()[1], yellow, bars_[1],
-                          [this] {
-                              setStep(kEating);
-                              beginEating(kEatHint);
-                          }),
-                  {.hint = kEatHint, .text = "Tap To Eat"}});
+        setStepsThenEating(
+            {{.step = kDecorating, .hint = 1, .text = "Decorat Hot Dog"},
+             saucing(kRed, 2, "Apply Red Sauce", centreSauces()[0], red_, bars_[0], [this] { advance(kYellow); }),
+             saucing(kYellow, 3, "Apply Yellow Sauce", centreSauces()[1], yellow, bars_[1],
+                     [this] {
+                         setStep(kEating);
+                         beginEating();
+                     })},
+            kEatHint);
         // Playable from the first frame: no opening pause, the first hint at once.
         announce(kDecorating);
         // The menu panel stands aside until the decorating ends.

@@ -40,9 +40,15 @@ Node* SauceAndEat::takeItem(Sprite* item, const Sauce* sauce) {
     return item;
 }
 
-void SauceAndEat::beginEating(int hint) {
+void SauceAndEat::setStepsThenEating(std::vector<StepRow> rows, int eatHint) {
+    eatHint_ = eatHint;
+    rows.push_back({.hint = eatHint, .text = "Tap To Eat"});
+    setSteps(std::move(rows));
+}
+
+void SauceAndEat::beginEating() {
     visitWork();
-    HintLabelCome(hint);
+    HintLabelCome(eatHint_);
     TouchOn();
 }
 

@@ -33,8 +33,11 @@ protected:
     StepRow saucing(int step, int hint, const char* text, const Sauce& sauce, e2d::Sprite* thumb,
                     e2d::ProgressTimer* bar, std::function<void()> then);
 
-    // The eating begins: visitWork(), the hint `hint`, touches on.
-    void beginEating(int hint);
+    // The station's steps, and after them the eating, announced by hint `eatHint`
+    // ("Tap To Eat").
+    void setStepsThenEating(std::vector<StepRow> rows, int eatHint);
+    // The eating begins: visitWork(), its hint, touches on.
+    void beginEating();
     // What visitWork() does first: eat mode on, and the snapshot of `subject` to bite.
     e2d::RenderTexture* eatingSnapshot(e2d::Node* subject);
     bool eating() const { return eatMode_; }
@@ -51,4 +54,5 @@ protected:
 private:
     e2d::Node* takeItem(e2d::Sprite* item, const Sauce* sauce);
     bool eatMode_ = false;
+    int eatHint_ = 0;
 };
