@@ -11,6 +11,7 @@ using namespace e2d;
 namespace {
 
 enum Step { kBun = 1, kSausage = 2 };
+constexpr int kDoneHint = 22;  // unlisted: "Good Job"
 
 constexpr Vec2 kServingAt{585, 282};
 constexpr Vec2 kBunAt{585, 301};
@@ -170,7 +171,7 @@ class IScrren4 : public Station<IScrren4> {
         if (finished_ == small_.size()) {
             Touch_Method(1.5f);
             viewDone();
-            HintLabelCome(22);
+            HintLabelCome(kDoneHint);
             sausage_->setOpacity(kFinished);
             return;
         }

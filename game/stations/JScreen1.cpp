@@ -10,6 +10,7 @@ using namespace e2d;
 namespace {
 
 enum Step { kFlour = 1, kEgg, kSalt, kBeans, kWater, kStir };
+constexpr int kDoneHint = 50;  // unlisted: "Good Job"
 
 constexpr Vec2 kBowlAt{381, 340};
 constexpr Vec2 kShelfAt{807, 400};
@@ -178,7 +179,7 @@ class JScreen1 : public Station<JScreen1> {
         commonExitWithEffect(ingredient(kStir), Side::Right);
         after(this, 1.2f, [this] {
             viewDone();
-            HintLabelCome(50);
+            HintLabelCome(kDoneHint);
             Touch_Method(1.1f);
         });
     }

@@ -10,6 +10,7 @@ using namespace e2d;
 namespace {
 
 enum Step { kTortilla = 1, kSausage = 2, kRoll = 4, kServe = 5 };
+constexpr int kDoneHint = 25;  // unlisted: "Good Job"
 
 constexpr Vec2 kRollAt{554, 335};
 constexpr Vec2 kSidePlateAt{189, 327};
@@ -201,7 +202,7 @@ class JScreen4 : public Station<JScreen4> {
         ++servedCount_;
         if (servedCount_ == served_.size()) {
             Touch_Method(1.5f);
-            HintLabelCome(25);
+            HintLabelCome(kDoneHint);
             viewDone();
             filling_->setOpacity(kFinished);
             TouchOn();
