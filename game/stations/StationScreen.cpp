@@ -86,10 +86,15 @@ void StationScreen::usualStart(int firstStep, std::optional<Vec2> handAt) {
 }
 
 void StationScreen::setSteps(std::vector<StepRow> rows) {
+    // Two rows of one step, or two texts for one hint, are a slip in the station's table.
+    auto slip = [this](const std::string& what) { throw std::logic_error(std::string(className()) + ": " + what); };
     rows_ = std::move(rows);
     hints_.clear();
-    for (const StepRow& r : rows_)
-        if (r.text) hints_[r.hint] = r.text;
+    for (const StepRow& r : rows_) {
+        if (r.step != kNoStep && rowOf(r.step) != &r) slip("two rows for step " + std::to_string(r.step));
+        if (!r.text) continue;
+        if (!hints_.emplace(r.hint, r.text).second) slip("two texts for hint " + std::to_string(r.hint));
+    }
 }
 
 const StationScreen::StepRow* StationScreen::rowOf(int s) const {
