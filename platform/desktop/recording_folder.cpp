@@ -40,8 +40,8 @@ bool isRecordersFile(const fs::path& name) { return name == kRecordingMark || na
 
 std::string whyNotRecord(const std::string& script, const std::string& dataDir) {
     const fs::path keep = keptFolder(script);
-    if (isWithin(resolved(dataDir), resolved(keep)))
-        return "the data folder " + shown(dataDir) + " is or lies in " + shown(keep) +
+    if (const fs::path data = resolved(dataDir); isWithin(data, resolved(keep)))
+        return "the data folder " + shown(dataDir) + (data == resolved(keep) ? " is " : " lies in ") + shown(keep) +
                ", which --record replaces with the settings the run starts from: play a copy of it, or record to "
                "another FILE";
     if (resolved(script) == resolved(settingsFileIn(dataDir)))

@@ -111,28 +111,29 @@ void recordersFolder(const fs::path& keep) {
 }
 
 const Refusal kRefusals[] = {
-    {"TheDataFolderIsFileData", [](const fs::path& d) { playedIn(d / "s.data"); }, "s", "s.data", "is or lies in"},
+    {"TheDataFolderIsFileData", [](const fs::path& d) { playedIn(d / "s.data"); }, "s", "s.data",
+     "which --record replaces"},
     {"TheSameSpelledOtherwise",
      [](const fs::path& d) {
          playedIn(d / "s.data");
          fs::create_directories(d / "x");
      },
-     "./s", "x/../s.data/", "is or lies in"},
+     "./s", "x/../s.data/", "which --record replaces"},
     {"TheDataFolderLiesInFileData", [](const fs::path& d) { playedIn(d / "s.data" / "deeper"); }, "s", "s.data/deeper",
-     "is or lies in"},
+     "which --record replaces"},
     {"FileDataLinksToTheDataFolder",
      [](const fs::path& d) {
          playedIn(d / "play");
          fs::create_directory_symlink("play", d / "s.data");
      },
-     "s", "play", "is or lies in"},
+     "s", "play", "which --record replaces"},
     {"TheDataFolderLinksIntoFileData",
      [](const fs::path& d) {
          recordersFolder(d / "s.data");
          playedIn(d / "s.data" / "in");
          fs::create_directory_symlink("s.data/in", d / "play");
      },
-     "s", "play", "is or lies in"},
+     "s", "play", "which --record replaces"},
     {"FileDataIsTheUsersFolder",
      [](const fs::path& d) {
          playedIn(d / "play");
