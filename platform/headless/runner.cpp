@@ -1,15 +1,16 @@
 #include "runner.hpp"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include <e2d/asset_file.hpp>
 #include <e2d/e2d.hpp>
 
 #include <e2d/gl_renderer.hpp>
@@ -78,13 +79,11 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
 
 script::Script readScript(const std::string& name) {
     if (name == "-") return script::parse(std::cin);
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) throw UsageError("cannot read the script \"" + name + "\": a folder");
-    std::ifstream in(name);
-    if (!in) throw UsageError("cannot read the script \"" + name + "\"");
-    script::Script script = script::parse(in);
-    if (in.bad()) throw UsageError("cannot read the script \"" + name + "\"");
-    return script;
+    e2d::FileError problem;
+    const auto text = e2d::readAssetFile(name, e2d::kMaxScriptFileBytes, problem);
+    if (!text) throw UsageError("cannot read the script \"" + name + "\": the file " + problem.what);
+    std::istringstream in(std::string(text->begin(), text->end()));
+    return script::parse(in);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // script, its exit status, its standard error and its trace.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,12 +123,17 @@ TEST_F(Runner, MalformedScriptsExitTwoNamingTheLineBeforeAnythingRuns) {
 
 TEST_F(Runner, BadCommandLinesExitTwo) {
     const std::string runner = HDK_PROBE_RUNNER;
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {runner + " --headless", "--script FILE is required"},
         {runner + " --headless --script", "--script needs a value"},
         {runner + " --headless --script - --frobnicate", "unknown argument \"--frobnicate\""},
-        {runner + " --headless --script " + (dir_ / "missing.txt").string(), "cannot read the script"},
-        {runner + " --headless --script " + dir_.string(), "cannot read the script"},  // a folder
+        {runner + " --headless --script " + (dir_ / "missing.txt").string(),
+         "missing.txt\": the file is missing (No such file or directory)"},
+        {runner + " --headless --script " + dir_.string(),
+         "cannot read the script \"" + dir_.string() + "\": the file is a folder"},
+        {runner + " --headless --script " + (dir_ / "fifo").string(),
+         "fifo\": the file is a FIFO"},  // never opened to wait
     };
     for (const auto& [cmd, expect] : cases) {
         SCOPED_TRACE(cmd);

@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/asset_file.hpp"
 #include "e2d/base.hpp"
 #include "e2d/services.hpp"
 #include "json_number.hpp"
@@ -160,14 +161,6 @@ struct Found {
 // Ours are a few hundred bytes; anything this big is no settings file of ours.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
-std::string notRegular(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
 Found unreadable(std::string what) { return {Found::Unreadable, {}, std::move(what)}; }
 Found unreadable(const char* what, int err) { return unreadable(std::string(what) + " (" + std::strerror(err) + ")"); }
 
@@ -185,7 +178,7 @@ Found readFile(const std::string& path) {
         return unreadable("cannot be looked at", errno);
     }
     if (!S_ISREG(st.st_mode))
-        return unreadable(std::string("is ") + (link ? "a link to " : "") + notRegular(st.st_mode));
+        return unreadable(std::string("is ") + (link ? "a link to " : "") + kindOfFile(st.st_mode));
     const int fd = currentIo().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return unreadable("cannot be opened", errno);
     struct Closer {
