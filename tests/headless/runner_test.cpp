@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -141,6 +142,28 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
         EXPECT_EQ(WEXITSTATUS(raw), 2);
         EXPECT_NE(slurp(dir_ / "err").find(expect), std::string::npos) << slurp(dir_ / "err");
     }
+}
+
+// A data folder that cannot be made says what is in its way, and the run plays on with
+// its settings in memory.
+TEST_F(Runner, ADataFolderInTheWaySaysWhatIsThere) {
+    const std::pair<std::function<void(const fs::path&)>, std::string> cases[] = {
+        {[](const fs::path& p) { fs::create_symlink("nowhere", p); },
+         "it is a link to nothing (No such file or directory)"},
+        {[](const fs::path& p) { std::ofstream(p) << "x"; }, "it is a file"},
+    };
+    for (const auto& [make, cause] : cases) {
+        SCOPED_TRACE(cause);
+        fs::remove_all(dir_ / "data");
+        make(dir_ / "data");
+        const Result r = run("wait 1\n", "--no-gl");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("cannot create the data folder " + (dir_ / "data").string() + ": " + cause),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("File exists"), std::string::npos) << r.err;
+    }
+    fs::remove_all(dir_ / "data");
 }
 
 TEST_F(Runner, HelpPrintsTheUsageAndRunsNothing) {
