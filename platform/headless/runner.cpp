@@ -1,6 +1,8 @@
 #include "runner.hpp"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -108,9 +110,11 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
     }
     std::ofstream traceFile;
     if (!o.trace.empty()) {
+        errno = 0;
         traceFile.open(o.trace, std::ios::trunc);
         if (!traceFile) {
-            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\"\n";
+            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\""
+                      << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
             return 1;
         }
     }

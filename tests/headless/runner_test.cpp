@@ -186,6 +186,7 @@ TEST_F(Runner, ATraceThatCannotBeWrittenFailsTheRun) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {runner + " --trace /dev/full", "cannot write the trace \"/dev/full\": No space left on device"},
         {runner + " > /dev/full", "cannot write the trace \"standard output\": No space left on device"},
+        {runner + " --trace " + (dir_ / "nowhere" / "t.jsonl").string(), "t.jsonl\": No such file or directory"},
     };
     for (const auto& [cmd, expect] : cases) {
         SCOPED_TRACE(cmd);
