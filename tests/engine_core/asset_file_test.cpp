@@ -105,6 +105,34 @@ INSTANTIATE_TEST_SUITE_P(Engine, BadAssetFiles,
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
 
+// A font file that is no font file: labels fall back to the default font where they
+// can, and the message says what was found.
+TEST_F(BadAssetFiles, FontFilesSayWhatIsWrongWithThem) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* message;
+    } cases[] = {
+        {"fifo.otf", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); },
+         "font \"fifo.otf\" is a FIFO and there is no default font"},
+        {"folder.otf", [](const fs::path& p) { fs::create_directory(p); }, "font \"folder.otf\" is a folder"},
+        {"link.otf", [](const fs::path& p) { fs::create_symlink("nowhere", p); },
+         "font \"link.otf\" is a link to nothing"},
+        {"huge.otf",
+         [](const fs::path& p) {
+             std::ofstream(p) << "x";
+             fs::resize_file(p, kMaxFontFileBytes + 1);
+         },
+         "huge.otf\" (the file is larger than 16777216 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(dir_ / c.name);
+        Label::create("Hi", c.name, 20);
+        EXPECT_EQ(trace.logsMentioning(c.message), 1) << ::testing::PrintToString(trace.logs());
+    }
+}
+
 // With every descriptor taken, a file that is there must not read as missing.
 TEST_F(BadAssetFiles, OutOfDescriptorsSaysSo) {
     std::ofstream(dir_ / "p.plist") << "<plist><dict></dict></plist>";

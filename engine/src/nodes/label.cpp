@@ -1,9 +1,12 @@
 // Labels: one line of TrueType text, its glyphs rendered with FreeType into a shared glyph page.
 #include "e2d/label.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
+#include <cstring>
 #include <map>
 #include <set>
 #include <sstream>
@@ -127,30 +130,37 @@ FontAliases readAliases(const std::string& path) {
     return out;
 }
 
-bool isFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+// How `path` falls short of a font file: "" when it is a regular file.
+std::string shortOfAFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err != ENOENT) return std::string("cannot be looked at (") + std::strerror(err) + ")";
+        return ::lstat(path.c_str(), &st) == 0 ? "is a link to nothing" : "is not in the asset folder";
+    }
+    return S_ISREG(st.st_mode) ? "" : "is " + kindOfFile(st.st_mode);
 }
+
+bool isFile(const std::string& path) { return shortOfAFile(path).empty(); }
 
 // Full path of the font to use for `name`, or "" when there is none. Warns once per
 // asset folder and missing name.
 std::string resolveFont(const std::string& name) {
     static std::set<std::string> warned;
     Director& d = director();
-    if (!name.empty() && isFile(d.assetPath(name))) return d.assetPath(name);
+    const std::string why = name.empty() ? "is not in the asset folder" : shortOfAFile(d.assetPath(name));
+    if (why.empty()) return d.assetPath(name);
     const FontAliases aliases = readAliases(d.assetPath("fonts.txt"));
     if (auto it = aliases.byName.find(name); it != aliases.byName.end() && isFile(d.assetPath(it->second)))
         return d.assetPath(it->second);
     const bool haveDefault = !aliases.defaultFont.empty() && isFile(d.assetPath(aliases.defaultFont));
     if (warned.insert(d.assetDir() + '\n' + name).second) {
         if (haveDefault)
-            logf("Label: font \"%s\" is not in the asset folder; using the default font \"%s\"", name.c_str(),
+            logf("Label: font \"%s\" %s; using the default font \"%s\"", name.c_str(), why.c_str(),
                  aliases.defaultFont.c_str());
         else
-            logf(
-                "Label: font \"%s\" is not in the asset folder and there is no default font in fonts.txt; "
-                "the label draws nothing",
-                name.c_str());
+            logf("Label: font \"%s\" %s and there is no default font in fonts.txt; the label draws nothing",
+                 name.c_str(), why.c_str());
     }
     return haveDefault ? d.assetPath(aliases.defaultFont) : std::string();
 }
