@@ -137,6 +137,10 @@ TEST_F(BadAssetFiles, FontFilesSayWhatIsWrongWithThem) {
 TEST_F(BadAssetFiles, OutOfDescriptorsSaysSo) {
     std::ofstream(dir_ / "p.plist") << "<plist><dict></dict></plist>";
     std::ofstream(dir_ / "x.png") << "a picture";
+    // Made once first: the sanitizers look at a new kind of object through a pipe, which
+    // they could not open with no descriptor left.
+    ParticleSystem::create("p.plist");
+    director().textures().get("y.png");
     std::vector<int> taken;
     for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
     ASSERT_EQ(errno, EMFILE);
