@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -18,6 +19,7 @@
 #include <e2d/gl_renderer.hpp>
 #include <egl/headless_gl.hpp>
 
+#include "recording_header.hpp"
 #include "scenario.hpp"
 #include "script.hpp"
 #include "sdl_audio.hpp"
@@ -38,6 +40,7 @@ constexpr const char* kUsage =
 
 struct Options {
     std::string script, trace, shots = ".", data, assets;
+    std::vector<std::string> appSettings;  // as given
     bool noGl = false, help = false;
 };
 
@@ -69,7 +72,11 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
             return o;
         } else {
             try {
-                if (takeAppSetting(game, argc, argv, i)) continue;
+                const int at = i;
+                if (takeAppSetting(game, argc, argv, i)) {
+                    o.appSettings.insert(o.appSettings.end(), argv + at, argv + i + 1);
+                    continue;
+                }
             } catch (const std::invalid_argument& e) { throw UsageError(e.what()); }
             throw UsageError("unknown argument \"" + a + "\"");
         }
@@ -79,13 +86,34 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
     return o;
 }
 
-script::Script readScript(const std::string& name) {
-    if (name == "-") return script::parse(std::cin);
+std::string readScriptText(const std::string& name) {
+    if (name == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        if (std::cin.bad()) throw UsageError("cannot read the script \"-\"");
+        return text.str();
+    }
     e2d::FileError problem;
     const auto text = e2d::readAssetFile(name, e2d::kMaxScriptFileBytes, problem);
     if (!text) throw UsageError("cannot read the script \"" + name + "\": the file " + problem.what);
-    std::istringstream in(std::string(text->begin(), text->end()));
-    return script::parse(in);
+    return std::string(text->begin(), text->end());
+}
+
+// A window session replayed without the app settings it was recorded with may play
+// otherwise (another privacy address is another page opened): say so, and with what.
+void compareRecordedSettings(const std::string& text, const Options& o) {
+    const std::optional<RecordingHeader> header = readRecordingHeader(text);
+    auto byName = [](const std::vector<std::string>& words) {
+        std::map<std::string, std::string> m;
+        for (std::size_t i = 0; i + 1 < words.size(); i += 2) m[words[i]] = words[i + 1];
+        return m;
+    };
+    if (!header || byName(header->appSettings) == byName(o.appSettings)) return;
+    std::string recorded;
+    for (const std::string& w : header->appSettings) recorded += " \"" + e2d::printable(w) + "\"";
+    std::cerr << "hotdog: warning: " << e2d::printable(o.script)
+              << " was recorded with other app settings than this replay's (recorded:"
+              << (recorded.empty() ? " none" : recorded) << "); its trace may differ from the recording's\n";
 }
 
 }  // namespace
@@ -99,7 +127,9 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
             std::cout << kUsage;
             return 0;
         }
-        script = readScript(o.script);
+        const std::string text = readScriptText(o.script);
+        script = script::parse(text);
+        compareRecordedSettings(text, o);
     } catch (const UsageError& e) {
         std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n" << kUsage;
         return 2;
