@@ -21,13 +21,30 @@
     ready: new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; }),
     firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the navigation began
     errors,
+    build: null,   // the build's version (files.json), once known
+    troubles: [],  // what the loading panel told the player went wrong, in order
     // Plays a scenario script on simulated time as `hotdog --headless` does. Returns
-    // {status, trace (JSON Lines), shots: {name: base64 PNG}, errors: [lines on stderr]}.
+    // {status, trace (JSON Lines), shots: {name: base64 PNG}, errors: [lines on stderr]};
+    // what is not a script is refused with status 2, the game being played left playing.
     runScenario(text) {
+      if (typeof text !== 'string') {
+        const why = 'hotdog: script: a script is text, not ' + (text === null ? 'null' : typeof text);
+        errors.push(why);
+        return { status: 2, trace: '', shots: {}, errors: [why] };
+      }
       const dir = '/shots-' + (++shotRuns);
       Module.FS.mkdirTree(dir);
       const from = errors.length;
-      const status = Module.ccall('hdk_run_scenario', 'number', ['string', 'string'], [text, dir]);
+      // Passed with its length, so that a NUL byte reaches the parser as the runner's would.
+      const bytes = new TextEncoder().encode(text);
+      const at = Module._malloc(bytes.length + 1);
+      Module.HEAPU8.set(bytes, at);
+      let status;
+      try {
+        status = Module.ccall('hdk_run_scenario', 'number', ['number', 'number', 'string'], [at, bytes.length, dir]);
+      } finally {
+        Module._free(at);
+      }
       const trace = Module.UTF8ToString(Module._hdk_last_trace());
       const shots = {};
       for (const name of Module.FS.readdir(dir)) {
@@ -54,18 +71,132 @@
   window.hotdog = hotdog;
 
   // ---- loading ---------------------------------------------------------------------------
+  // Every file of the game is downloaded here, under one progress bar, and checked whole
+  // against files.json (its size, and its SHA-256 where the browser hashes: on https and on
+  // the loopback address) before any of it runs. A failure says what happened and offers
+  // to try again; what arrived whole is kept for the next try.
   const loading = document.getElementById('loading');
   const progress = document.getElementById('progress');
   const status = document.getElementById('status');
-  // Emscripten reports the assets' download as "Downloading data... (LOADED/TOTAL)" in bytes.
-  function setStatus(text) {
-    const m = /^Downloading data\.\.\. \((\d+)\/(\d+)\)/.exec(text || '');
-    if (m) {
-      progress.style.width = (100 * Number(m[1]) / Math.max(1, Number(m[2]))).toFixed(1) + '%';
-      status.textContent = 'Loading… ' + Math.round(Number(m[2]) / 1048576) + ' MB';
-    } else if (text) {
-      status.textContent = text;
+  const retry = document.getElementById('retry');
+  const GAME_FILES = ['hotdog.js', 'hotdog.wasm', 'hotdog.data'];
+  const arrived = {};  // name -> ArrayBuffer, checked
+  const pending = {};  // name -> the promise of its download under way
+  let build = null;    // files.json
+  let retryAction = null;
+
+  class LoadError extends Error {}
+  const lostConnection = () =>
+    new LoadError('The connection was lost while the game was loading. Check the internet connection, then try again.');
+  const missing = (name, code) =>
+    new LoadError(`A part of the game (${name}) is missing from the website (error ${code}). Try again, or come back later.`);
+  const damaged = (name) => new LoadError(`A part of the game (${name}) arrived damaged or incomplete. Please try again.`);
+
+  // Shows `message` with the retry button, which runs `action`.
+  function trouble(message, action) {
+    loading.hidden = false;
+    status.textContent = message;
+    retryAction = action;
+    retry.hidden = false;
+    hotdog.troubles.push(message);
+  }
+  retry.addEventListener('click', () => {
+    retry.hidden = true;
+    status.textContent = 'Loading…';
+    retryAction();
+  });
+
+  // The body of `name`, counted into the bar as it comes (`counted(bytes)`), always asking
+  // the server whether it changed, so that a cached file of an older build is never used.
+  async function download(name, counted) {
+    let response;
+    try {
+      response = await fetch(name, { cache: 'no-cache' });
+    } catch (e) {
+      throw lostConnection();
     }
+    if (!response.ok) throw missing(name, response.status);
+    const parts = [];
+    let size = 0;
+    try {
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        size += value.length;
+        counted(value.length);
+      }
+    } catch (e) {
+      throw lostConnection();
+    }
+    const body = new Uint8Array(size);
+    let at = 0;
+    for (const p of parts) { body.set(p, at); at += p.length; }
+    return body.buffer;
+  }
+
+  async function checked(name, body) {
+    const f = build.files[name];
+    if (!f || body.byteLength !== f.size) throw damaged(name);
+    if (crypto.subtle) {
+      const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', body));
+      if (btoa(String.fromCharCode(...hash)) !== f.sha256) throw damaged(name);
+    }
+    return body;
+  }
+
+  function showProgress(done, total) {
+    if (!retry.hidden) return;  // a failure is being shown
+    progress.style.width = (100 * done / Math.max(1, total)).toFixed(1) + '%';
+    status.textContent = 'Loading… ' + Math.round(total / 1048576) + ' MB';
+  }
+
+  async function load() {
+    try {
+      if (!build) {
+        const text = new TextDecoder().decode(await download('files.json', () => {}));
+        try { build = JSON.parse(text); } catch (e) { throw damaged('files.json'); }
+        if (!build || !build.files || GAME_FILES.some((n) => !build.files[n])) { build = null; throw damaged('files.json'); }
+        hotdog.build = build.version;
+      }
+      const total = GAME_FILES.reduce((sum, n) => sum + build.files[n].size, 0);
+      let done = GAME_FILES.reduce((sum, n) => sum + (arrived[n] ? arrived[n].byteLength : 0), 0);
+      showProgress(done, total);
+      // A download still under way from a failed try is waited for, not started again.
+      await Promise.all(GAME_FILES.filter((n) => !arrived[n]).map((name) => pending[name] || (pending[name] = (async () => {
+        let got = 0;
+        try {
+          const body = await download(name, (n) => { got += n; showProgress(done + got, total); });
+          arrived[name] = await checked(name, body);
+          done += body.byteLength;
+        } finally {
+          delete pending[name];
+        }
+      })())));
+    } catch (e) {
+      if (e instanceof LoadError) trouble(e.message, load);
+      else stopped(e.stack || String(e));
+      return;
+    }
+    start();
+  }
+
+  // Runs the checked files: the runtime takes the WebAssembly and the assets from memory.
+  function start() {
+    status.textContent = 'Starting…';
+    Module.wasmBinary = arrived['hotdog.wasm'];
+    Module.getPreloadedPackage = () => arrived['hotdog.data'];
+    const script = document.createElement('script');
+    script.src = URL.createObjectURL(new Blob([arrived['hotdog.js']], { type: 'text/javascript' }));
+    script.onerror = () => stopped('hotdog.js did not run');
+    document.body.append(script);
+  }
+
+  // The game cannot go on: said in words, the details on the console, a new start offered.
+  function stopped(details) {
+    console.error('hotdog: ' + details);
+    trouble('Something went wrong and the game stopped. Try again to start it afresh.', () => location.reload());
   }
 
   // ---- simulated host --------------------------------------------------------------------
@@ -157,6 +288,9 @@
     },
   };
 
+  // A touch screen held upright shows the turn hint (page.css).
+  if (navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches) document.documentElement.classList.add('touch');
+
   // ---- input -----------------------------------------------------------------------------
   // Each pointer (the mouse, or one finger) is a touch with the lowest free number, so the
   // mouse and a single finger are touch 0 as in scripts.
@@ -211,17 +345,22 @@
   window.Module = {
     canvas,
     page,
-    setStatus,
+    locateFile: (name) => new URL(name, location.href).href,
     print: (text) => console.log(text),
     printErr: (text) => { errors.push(text); console.warn(text); },
     postRun: [() => {  // after main(): the game runs, or waits for a scenario
+      for (const name of GAME_FILES) delete arrived[name];  // the runtime holds them now
+      // Once the game has what it needs, the service worker may fetch the build to keep.
+      if ('serviceWorker' in navigator) {
+        navigator.serviceWorker.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
+      }
       if (!page.autoplay) loading.hidden = true;
       resolveReady();
     }],
     onAbort: (what) => {
-      status.textContent = 'The game stopped: ' + what;
-      loading.hidden = false;
+      stopped(String(what));
       rejectReady(new Error('the game stopped: ' + what));
     },
   };
+  load();
 })();

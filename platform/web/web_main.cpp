@@ -221,20 +221,21 @@ EMSCRIPTEN_KEEPALIVE void hdk_alert_dismissed(const char* id, int index) {
     if (session && hdk::web::game().alertDidDismiss) hdk::web::game().alertDidDismiss(id, index);
 }
 
-// Plays `text` as `hotdog --headless` would, from a first launch (empty settings), with
-// the shots written into `shotDir`; the game being played stops. Returns the runner's exit
-// status (0, 1, or 2 for a malformed script); the trace is then hdk_last_trace().
-EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, const char* shotDir) {
+// Plays the `length` bytes at `text` as `hotdog --headless` would, from a first launch
+// (empty settings), with the shots written into `shotDir`; the game being played stops,
+// unless the script is refused. Returns the runner's exit status (0, 1, or 2 for a
+// malformed script); the trace is then hdk_last_trace().
+EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, int length, const char* shotDir) {
     using namespace hdk;
-    session.reset();
     web::lastTrace.clear();
     script::Script script;
     try {
-        script = script::parse(std::string(text));
+        script = script::parse(std::string(text, std::size_t(std::max(length, 0))));
     } catch (const script::Error& e) {
-        std::cerr << "hotdog: script: " << e.what() << "\n";
+        std::cerr << "hotdog: script: " << e2d::printable(e.what()) << "\n";
         return 2;
     }
+    session.reset();
     const e2d::Size design = web::game().designSize;
     std::unique_ptr<e2d::GlRenderer> renderer = e2d::makeGlRenderer(design, design);
     ScenarioParts parts;

@@ -11,6 +11,10 @@
 //                                     the page as background and foreground
 //   node page_test.js settings        the assets load behind the progress bar, and a
 //                                     reload finds the settings the first load wrote
+//   node page_test.js loading         each file failing to download (404, a cut connection,
+//                                     wrong bytes) is said, and trying again starts the game
+//   node page_test.js odd             odd storage entries and scripts that are no scripts
+//                                     are refused while the game plays on
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
 'use strict';
@@ -36,10 +40,10 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (tools/setup.sh installs it)');
 }
 
-// Opens the page in a fresh browser. `viewport` is the window's size; `storage` entries are
-// in the browser's local storage before the page starts.
-async function withPage(query, body, { viewport = { width: 1136, height: 640 }, storage = {} } = {}) {
-  const { server, url } = await serve(env('HDK_WEB'));
+// Runs `body(browser, url)` with a fresh browser and the page served (from `dir`, the
+// built page by default).
+async function withBrowser(body, dir = env('HDK_WEB')) {
+  const { server, url } = await serve(dir);
   // Playwright gives the browser a fresh profile folder of its own.
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
@@ -48,31 +52,49 @@ async function withPage(query, body, { viewport = { width: 1136, height: 640 }, 
            '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
   try {
-    const context = await browser.newContext({ viewport, hasTouch: true });
-    await context.addInitScript((entries) => {
-      for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
-    }, storage);
-    const page = await context.newPage();
-    // What the loading panel said, for the tests that look at it.
-    await page.addInitScript(() => {
-      window.loadingSeen = [];
-      document.addEventListener('DOMContentLoaded', () => {
-        const progress = document.getElementById('progress'), status = document.getElementById('status');
-        new MutationObserver(() => window.loadingSeen.push([status.textContent, progress.style.width]))
-          .observe(document.getElementById('loading'), { subtree: true, attributes: true, childList: true, characterData: true });
-      });
-    });
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(e.message));
-    page.on('console', (m) => { if (m.type() === 'error' && !m.text().includes('favicon')) console.log(`page: ${m.text()}`); });
-    await page.goto(url + 'index.html' + query);
-    await page.evaluate(() => window.hotdog.ready);
-    await body(page);
-    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+    await body(browser, url);
   } finally {
     await browser.close();
     server.close();
   }
+}
+
+// Opens the page in a new context of `browser`. `viewport` is the window's size; `storage`
+// entries are in the browser's local storage before the page starts; `route(page)` runs
+// before the page is opened; with `ready` the page's game is ready when this returns.
+// Returns {page, problems} (the errors thrown in the page).
+async function openPage(browser, url, query, { viewport = { width: 1136, height: 640 }, storage = {}, ready = true,
+                                               route, deviceScaleFactor = 1, serviceWorkers = 'allow' } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: true, deviceScaleFactor, serviceWorkers });
+  await context.addInitScript((entries) => {
+    for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+  }, storage);
+  const page = await context.newPage();
+  // What the loading panel said, for the tests that look at it.
+  await page.addInitScript(() => {
+    window.loadingSeen = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const progress = document.getElementById('progress'), status = document.getElementById('status');
+      new MutationObserver(() => window.loadingSeen.push([status.textContent, progress.style.width]))
+        .observe(document.getElementById('loading'), { subtree: true, attributes: true, childList: true, characterData: true });
+    });
+  });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') console.log(`page: ${m.text()}`); });
+  if (route) await route(page);
+  await page.goto(url + 'index.html' + query);
+  if (ready) await page.evaluate(() => window.hotdog.ready);
+  return { page, problems };
+}
+
+// Opens the page in a fresh browser (openPage's options) and runs `body(page)`.
+async function withPage(query, body, options = {}) {
+  await withBrowser(async (browser, url) => {
+    const { page, problems } = await openPage(browser, url, query, options);
+    await body(page);
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+  }, options.dir);
 }
 
 function native(script, data) {
@@ -310,11 +332,78 @@ async function settingsCase() {
   });
 }
 
+// Each way a download fails, file by file: the loading panel says what happened in words
+// and offers to try again, and trying again once the file can be had starts the game.
+async function loadingCase() {
+  const web = env('HDK_WEB');
+  const truncated = (file) => (route) => {
+    const body = fs.readFileSync(path.join(web, file));
+    return route.fulfill({ status: 200, contentType: 'application/octet-stream', body: body.subarray(0, body.length >> 1) });
+  };
+  const failures = [];
+  for (const file of ['files.json', 'hotdog.js', 'hotdog.wasm', 'hotdog.data']) {
+    failures.push([file, 'a 404', (route) => route.fulfill({ status: 404, body: 'not here' }),
+                   new RegExp(`\\(${file.replace('.', '\\.')}\\) is missing from the website \\(error 404\\)`)]);
+    failures.push([file, 'a cut connection', (route) => route.abort('connectionreset'), /connection was lost/]);
+  }
+  failures.push(['hotdog.data', 'half of it', truncated('hotdog.data'), /\(hotdog\.data\) arrived damaged or incomplete/]);
+  failures.push(['hotdog.wasm', 'another build\'s', (route) => route.fulfill({ status: 200, body: Buffer.alloc(fs.statSync(path.join(web, 'hotdog.wasm')).size) }),
+                 /\(hotdog\.wasm\) arrived damaged or incomplete/]);
+  await withBrowser(async (browser, url) => {
+    for (const [file, how, answer, said] of failures) {
+      const what = `${file} as ${how}`;
+      let failing = true;
+      const { page, problems } = await openPage(browser, url, '', {
+        ready: false, serviceWorkers: 'block',
+        route: (p) => p.route((u) => new URL(u).pathname === '/' + file, (route) => (failing ? answer(route) : route.continue())),
+      });
+      await page.waitForSelector('#retry:visible', { timeout: 20000 });
+      const text = await page.textContent('#status');
+      if (!said.test(text)) throw new Error(`${what}: the page said "${text}"`);
+      failing = false;
+      await page.click('#retry');
+      await page.evaluate(() => Promise.all([window.hotdog.ready, window.hotdog.firstFrame]));
+      if (problems.length) throw new Error(`${what}: errors in the page: ${problems.join('; ')}`);
+      console.log(`${what}: "${text}"; trying again started the game`);
+      await page.context().close();
+    }
+  });
+}
+
+// Storage entries the game did not write are set aside, never fatal; scripts that are not
+// scripts are refused as the runner refuses them, and the game being played plays on.
+async function oddInputCase() {
+  const odd = ['hotdog-kitchen:/data/sub/x.json', 'hotdog-kitchen:/data/', 'hotdog-kitchen:/data/..'];
+  const storage = Object.fromEntries(odd.map((k) => [k, '{"VedioAd1": 1}']));
+  await withPage('', async (page) => {
+    await page.evaluate(() => window.hotdog.firstFrame);
+    const errors = await page.evaluate(() => window.hotdog.errors);
+    for (const key of odd) {
+      if (!errors.some((e) => e.includes('set aside') && e.includes(`"${key}"`))) throw new Error(`nothing said of ${key}: ${JSON.stringify(errors)}`);
+      if (await page.evaluate((k) => localStorage.getItem(k), key) === null) throw new Error(`${key} was lost`);
+    }
+    const refusals = [
+      ['a number', () => window.hotdog.runScenario(42), 'not number'],
+      ['nothing', () => window.hotdog.runScenario(), 'not undefined'],
+      ['a NUL byte', () => window.hotdog.runScenario('wait 1\ntap 1\u00002\n'), 'line 2'],
+      ['a malformed line', () => window.hotdog.runScenario('jump 1 2\n'), 'line 1'],
+    ];
+    for (const [what, call, says] of refusals) {
+      const before = await page.evaluate(() => window.hotdog.sessionClock());
+      const r = await page.evaluate(call);
+      if (r.status !== 2 || r.trace !== '' || !r.errors.some((e) => e.includes(says)))
+        throw new Error(`${what}: status ${r.status}, ${JSON.stringify(r.errors)}`);
+      await page.waitForFunction((t) => window.hotdog.sessionClock() > t + 0.2, before, { timeout: 10000 });
+    }
+    console.log('odd storage entries set aside and kept; refused scripts left the game playing');
+  }, { storage });
+}
+
 const [what, name, dir] = process.argv.slice(2);
 const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
-                lifecycle: lifecycleCase, settings: settingsCase };
+                lifecycle: lifecycleCase, settings: settingsCase, loading: loadingCase, odd: oddInputCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings');
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings | loading | odd');
   process.exit(2);
 }
 cases[what]().catch((e) => {
