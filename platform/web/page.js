@@ -152,6 +152,14 @@
     status.textContent = 'Loading… ' + Math.round(total / 1048576) + ' MB';
   }
 
+  // A new build's service worker taking over while this page still loads means that what
+  // comes next would be of another build than the page: the page starts again on the new.
+  const sw = 'serviceWorker' in navigator ? navigator.serviceWorker : null;
+  const worker = sw && sw.controller;
+  let started = false;
+  const newBuild = () => !!sw && sw.controller !== worker;
+  if (sw) sw.addEventListener('controllerchange', () => { if (!started) location.reload(); });
+
   async function load() {
     try {
       if (!build) {
@@ -184,6 +192,8 @@
 
   // Runs the checked files: the runtime takes the WebAssembly and the assets from memory.
   function start() {
+    if (newBuild()) return;  // reloading
+    started = true;
     status.textContent = 'Starting…';
     Module.wasmBinary = arrived['hotdog.wasm'];
     Module.getPreloadedPackage = () => arrived['hotdog.data'];
@@ -351,9 +361,7 @@
     postRun: [() => {  // after main(): the game runs, or waits for a scenario
       for (const name of GAME_FILES) delete arrived[name];  // the runtime holds them now
       // Once the game has what it needs, the service worker may fetch the build to keep.
-      if ('serviceWorker' in navigator) {
-        navigator.serviceWorker.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
-      }
+      if (sw) sw.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
       if (!page.autoplay) loading.hidden = true;
       resolveReady();
     }],

@@ -1,8 +1,8 @@
 // The page's service worker: it keeps every file of one build (self.HDK_BUILD, written in
 // front of this file by tools/web_package.py) in a cache named after the build, and answers
 // the page from it, so that after one visit the game loads and plays with no network. A new
-// build is a new worker (its list differs); it fetches the whole new build before it takes
-// over and then drops the old one, so a page never mixes the files of two builds.
+// build is a new worker (its list differs): it fetches the whole new build, takes over,
+// and drops the old build.
 'use strict';
 const build = self.HDK_BUILD;
 const cacheName = 'hotdog-kitchen-' + build.version;
@@ -24,6 +24,10 @@ self.addEventListener('install', (event) => {
       if (!response.ok) throw new Error(`${name}: ${response.status}`);
       await cache.put(name, response);
     }));
+    // The list the page reads is this worker's own.
+    await cache.put('files.json', new Response(JSON.stringify(build), { headers: { 'Content-Type': 'application/json' } }));
+    // Kept whole, the new build takes over at once: a page still loading the old one starts
+    // again on it (page.js), one already playing has all it needs in memory.
     await self.skipWaiting();
   })());
 });
@@ -42,7 +46,10 @@ self.addEventListener('fetch', (event) => {
   let name = pageFile(event.request.url);
   if (name === null) return;
   if (name === '') name = 'index.html';
-  if (!build.files[name]) return;
+  if (!build.files[name] && name !== 'files.json') return;
+  // Left to the browser: its own fetch of the tab's icon may hold a response open, and an
+  // open response would keep the old worker from giving way to a new build.
+  if (name.startsWith('icons/')) return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     return (await cache.match(name)) || fetch(event.request);

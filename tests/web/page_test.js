@@ -15,6 +15,9 @@
 //                                     wrong bytes) is said, and trying again starts the game
 //   node page_test.js odd             odd storage entries and scripts that are no scripts
 //                                     are refused while the game plays on
+//   node page_test.js install         the manifest, the icons, the service worker, and a
+//                                     reload with no network that plays a station
+//   node page_test.js update          a new build served replaces the cached one whole
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
 'use strict';
@@ -399,11 +402,86 @@ async function oddInputCase() {
   }, { storage });
 }
 
+// Waits for the service worker to control the page, with the build's files cached.
+async function offlineCopy(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller)
+      await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+    return caches.keys();
+  });
+}
+
+// The page as an installable app: the browser reads its manifest with no complaint, the
+// icons are there at their sizes, and the service worker takes the page over; then,
+// with no network at all, a reload plays level 1's first station.
+async function installCase() {
+  await withBrowser(async (browser, url) => {
+    const { page, problems } = await openPage(browser, url, '?trace&fixed-step');
+    const cdp = await page.context().newCDPSession(page);
+    const manifest = await cdp.send('Page.getAppManifest');
+    if (manifest.errors.length) throw new Error(`the manifest: ${JSON.stringify(manifest.errors)}`);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    const icons = await page.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+      const bmp = await createImageBitmap(await (await fetch(icon.src)).blob());
+      return `${bmp.width}x${bmp.height}` === icon.sizes;
+    })), JSON.parse(manifest.data).icons);
+    if (icons.includes(false)) throw new Error('an icon is not the size the manifest gives');
+    const keys = await offlineCopy(page);
+    const build = await page.evaluate(() => window.hotdog.build);
+    if (JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + build])) throw new Error(`caches: ${keys}`);
+    console.log(`manifest read with no errors (installability: ${JSON.stringify(installabilityErrors)}); build ${build} kept offline`);
+
+    await page.context().setOffline(true);
+    await page.reload();
+    await page.evaluate(() => window.hotdog.ready);
+    const screen = await touchScreen(page);
+    await playToLevelOne(page, screen);
+    await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+    console.log('with the network off, the reloaded page played level 1\'s first station');
+  });
+}
+
+// A new build served where the old one was: the next visit finds the new service worker,
+// which keeps the new build whole and drops the old; the visit after runs the new build.
+async function updateCase() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-web-'));
+  fs.cpSync(env('HDK_WEB'), dir, { recursive: true });
+  await withBrowser(async (browser, url) => {
+    const { page, problems } = await openPage(browser, url, '');
+    await offlineCopy(page);
+    const old = await page.evaluate(() => window.hotdog.build);
+    fs.appendFileSync(path.join(dir, 'page.css'), '/* the next build */\n');
+    const sealed = execFileSync('/usr/bin/python3', [path.join(__dirname, '../../tools/web_package.py'), dir,
+                                                     '--sw', path.join(__dirname, '../../platform/web/sw.js')], { encoding: 'utf8' });
+    const next = /build (\w+)/.exec(sealed)[1];
+    await page.reload();  // the new worker installs and takes over (the page may start again)
+    const end = Date.now() + 30000;
+    for (let keys; JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next]);) {
+      if (Date.now() > end) throw new Error(`the new build was not kept: caches ${keys}`);
+      await page.waitForTimeout(100);
+      keys = await page.evaluate(() => caches.keys()).catch(() => null);  // null while it starts again
+    }
+    await page.reload();
+    await page.waitForFunction((v) => window.hotdog.build === v, next, { timeout: 30000 });
+    await page.evaluate(() => Promise.all([window.hotdog.ready, window.hotdog.firstFrame]));
+    const css = await page.evaluate(async () => (await fetch('page.css')).text());
+    if (await page.evaluate(() => window.hotdog.build) !== next || !css.endsWith('/* the next build */\n'))
+      throw new Error('the new build did not replace the old one');
+    const keys = await page.evaluate(() => caches.keys());
+    if (JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next])) throw new Error(`caches: ${keys}`);
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+    console.log(`build ${old} replaced by ${next}, its cache dropped`);
+  }, dir);
+}
+
 const [what, name, dir] = process.argv.slice(2);
 const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
-                lifecycle: lifecycleCase, settings: settingsCase, loading: loadingCase, odd: oddInputCase };
+                lifecycle: lifecycleCase, settings: settingsCase, loading: loadingCase, odd: oddInputCase,
+                install: installCase, update: updateCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings | loading | odd');
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings | loading | odd | install | update');
   process.exit(2);
 }
 cases[what]().catch((e) => {
