@@ -298,8 +298,45 @@
     },
   };
 
+  // ---- the screen -------------------------------------------------------------------------
+  // The canvas draws at the screen's density, so that text is as sharp as the screen allows:
+  // its CSS size times the device pixels per CSS pixel, up to 3 (phones reach about 3.5,
+  // where a further step only adds fill cost that no eye sees at arm's length), and never
+  // fewer pixels than the game's design.
+  const MAX_DENSITY = 3;
+  function fitCanvas() {
+    const box = canvas.getBoundingClientRect();
+    if (!box.width || !Module._hdk_resize) return;
+    const scale = Math.max(1, box.width * Math.min(window.devicePixelRatio || 1, MAX_DENSITY) / 1136);
+    const w = Math.round(1136 * scale), h = Math.round(640 * scale);
+    if (canvas.width === w && canvas.height === h) return;
+    canvas.width = w;
+    canvas.height = h;
+    Module._hdk_resize(w, h);
+  }
+  window.addEventListener('resize', fitCanvas);
+
   // A touch screen held upright shows the turn hint (page.css).
   if (navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches) document.documentElement.classList.add('touch');
+
+  // Full screen where the browser allows it, turned to landscape where it lets the page
+  // lock the orientation (phones, in full screen).
+  const root = document.documentElement;
+  async function fullScreen() {
+    try {
+      await root.requestFullscreen({ navigationUI: 'hide' });
+      if (screen.orientation && screen.orientation.lock) await screen.orientation.lock('landscape');
+    } catch (e) {
+      console.log('hotdog: ' + (document.fullscreenElement ? 'the screen stays as it is turned' : 'no full screen') + ': ' + e.message);
+    }
+  }
+  const fullScreenButtons = document.querySelectorAll('.fullscreen');
+  const showFullScreenButtons = () => {
+    for (const b of fullScreenButtons) b.hidden = !document.fullscreenEnabled || !!document.fullscreenElement;
+  };
+  for (const b of fullScreenButtons) b.addEventListener('click', fullScreen);
+  document.addEventListener('fullscreenchange', showFullScreenButtons);
+  showFullScreenButtons();
 
   // ---- input -----------------------------------------------------------------------------
   // Each pointer (the mouse, or one finger) is a touch with the lowest free number, so the
@@ -360,6 +397,7 @@
     printErr: (text) => { errors.push(text); console.warn(text); },
     postRun: [() => {  // after main(): the game runs, or waits for a scenario
       for (const name of GAME_FILES) delete arrived[name];  // the runtime holds them now
+      fitCanvas();
       // Once the game has what it needs, the service worker may fetch the build to keep.
       if (sw) sw.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
       if (!page.autoplay) loading.hidden = true;

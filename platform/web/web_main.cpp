@@ -51,8 +51,16 @@ const GameEntry& game() {
     return g;
 }
 
-// The canvas's drawing buffer is the design size, one pixel per point; page.css scales it.
-e2d::Size canvasPixels() { return game().designSize; }
+// The canvas's drawing buffer: the design size until the page sizes it to the screen's
+// pixels (hdk_resize); page.css lays it out.
+e2d::Size shownPixels;
+e2d::Size canvasPixels() { return shownPixels.width > 0 ? shownPixels : game().designSize; }
+
+// Screen pixels per design point: what the text is rendered at.
+float pixelsPerPoint() {
+    const e2d::Size px = canvasPixels(), design = game().designSize;
+    return std::min(px.width / design.width, px.height / design.height);
+}
 
 // The page's host calls, written into a played game's trace as the runner writes them.
 class TracedHost final : public e2d::HostCalls {
@@ -92,7 +100,19 @@ public:
             s.host = std::make_unique<TracedHost>(std::move(s.host), *trace_);
         }
         game_.start(std::move(s));
-        if (e2d::Director::exists()) e2d::director().setRenderer(renderer_.get());
+        if (e2d::Director::exists()) {
+            e2d::director().setRenderer(renderer_.get());
+            e2d::director().setContentScale(pixelsPerPoint());
+        }
+    }
+
+    // The canvas now has `pixels`: the scene is stretched onto them, its text rendered anew.
+    void resize(e2d::Size pixels) {
+        renderer_->resize(pixels);
+        if (!e2d::Director::exists()) return;
+        e2d::Director& d = e2d::director();
+        if (d.view()) d.view()->setFrameSize(pixels);
+        d.setContentScale(pixelsPerPoint());
     }
 
     bool launch() {
@@ -197,6 +217,13 @@ EMSCRIPTEN_KEEPALIVE int hdk_play() {
         return 1;
     }
     return 0;
+}
+
+// The page sized the canvas's drawing buffer to `width` x `height` pixels.
+EMSCRIPTEN_KEEPALIVE void hdk_resize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    hdk::web::shownPixels = e2d::Size(float(width), float(height));
+    if (session) session->resize(hdk::web::shownPixels);
 }
 
 // phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas pixels from the top left.

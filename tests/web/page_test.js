@@ -18,6 +18,8 @@
 //   node page_test.js install         the manifest, the icons, the service worker, and a
 //                                     reload with no network that plays a station
 //   node page_test.js update          a new build served replaces the cached one whole
+//   node page_test.js phone           a phone upright (the turn hint) and turned (the
+//                                     drawing buffer at its density), in full screen
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
 'use strict';
@@ -67,8 +69,8 @@ async function withBrowser(body, dir = env('HDK_WEB')) {
 // before the page is opened; with `ready` the page's game is ready when this returns.
 // Returns {page, problems} (the errors thrown in the page).
 async function openPage(browser, url, query, { viewport = { width: 1136, height: 640 }, storage = {}, ready = true,
-                                               route, deviceScaleFactor = 1, serviceWorkers = 'allow' } = {}) {
-  const context = await browser.newContext({ viewport, hasTouch: true, deviceScaleFactor, serviceWorkers });
+                                               route, deviceScaleFactor = 1, isMobile = false, serviceWorkers = 'allow' } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: true, deviceScaleFactor, isMobile, serviceWorkers });
   await context.addInitScript((entries) => {
     for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
   }, storage);
@@ -476,12 +478,47 @@ async function updateCase() {
   }, dir);
 }
 
+// A phone (3 device pixels per CSS pixel): held upright it shows the turn hint; turned,
+// the game, drawn at the phone's density; the corner button makes it full screen; and the
+// touches play to level 1's first station.
+async function phoneCase() {
+  const upright = { width: 390, height: 844 }, turned = { width: 844, height: 390 };
+  await withPage('?trace&fixed-step', async (page) => {
+    const shown = (selector) => page.$eval(selector, (e) => getComputedStyle(e).display !== 'none' &&
+                                                            getComputedStyle(e).visibility !== 'hidden');
+    if (!await shown('#turn') || await shown('#stage')) throw new Error('held upright, the page shows no turn hint');
+    await page.screenshot({ path: path.join(out, 'phone-upright.png') });
+    await page.setViewportSize(turned);
+    if (await shown('#turn') || !await shown('#stage')) throw new Error('turned, the page still shows the hint');
+    const buffer = () => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      const b = { w: c.width, h: c.height, cssW: r.width, cssH: r.height };
+      return Math.abs(b.w - b.cssW * 3) <= 2 && Math.abs(b.h - b.cssH * 3) <= 2 ? b : null;
+    };
+    // The page sizes the buffer on its resize event.
+    const b = await (await page.waitForFunction(buffer, null, { timeout: 5000 }).catch(async () => {
+      const c = await page.$eval('#canvas', (e) => `${e.width}x${e.height} for ${e.getBoundingClientRect().width} CSS pixels`);
+      throw new Error(`the drawing buffer is ${c} wide at 3 device pixels each`);
+    })).jsonValue();
+    console.log(`drawing buffer ${b.w}x${b.h} for a ${b.cssW.toFixed(1)}x${b.cssH.toFixed(1)} canvas at 3 device pixels per CSS pixel`);
+    await page.screenshot({ path: path.join(out, 'phone-turned.png') });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.waitForSelector('#fullscreen', { state: 'hidden', timeout: 5000 });  // no need for it now
+    const screen = await touchScreen(page);
+    await playToLevelOne(page, screen, 'phone-fullscreen-title.png');
+    const hint = await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
+    await until(page, 'the station to settle', (evs, t) => t > hint.t + 1.5);
+    await page.screenshot({ path: path.join(out, 'phone-station.png') });
+  }, { viewport: upright, deviceScaleFactor: 3, isMobile: true });
+}
+
 const [what, name, dir] = process.argv.slice(2);
 const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
                 lifecycle: lifecycleCase, settings: settingsCase, loading: loadingCase, odd: oddInputCase,
-                install: installCase, update: updateCase };
+                install: installCase, update: updateCase, phone: phoneCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings | loading | odd | install | update');
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings | loading | odd | install | update | phone');
   process.exit(2);
 }
 cases[what]().catch((e) => {
