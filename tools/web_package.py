@@ -12,6 +12,7 @@ build is a new worker. Run again on a changed folder, it seals that folder as a 
 
 import argparse
 import base64
+import gzip
 import hashlib
 import json
 import os
@@ -28,6 +29,9 @@ HOT_DOG = "Main_Hot Dog.png"
 ICON_SIZES = (32, 180, 192, 512)
 # Files of the folder that are not part of the page.
 NOT_PAGE = {"files.json", "sw.js"}
+# What gzip makes smaller (pictures and sounds are compressed already), sent gzipped by the
+# bundled server (tools/web_serve.js) from a NAME.gz beside each.
+GZIPPED = (".html", ".js", ".css", ".json", ".webmanifest", ".wasm", ".data")
 
 
 def fitted(picture, width):
@@ -109,7 +113,7 @@ def seal(web, sw_source):
         for name in sorted(names):
             path = os.path.join(root, name)
             rel = os.path.relpath(path, web).replace(os.sep, "/")
-            if rel in NOT_PAGE or name.endswith(".tmp"):
+            if rel in NOT_PAGE or name.endswith((".tmp", ".gz")):
                 continue
             with open(path, "rb") as f:
                 body = f.read()
@@ -124,7 +128,19 @@ def seal(web, sw_source):
         with open(tmp, "w", encoding="utf-8") as f:
             f.write(body)
         os.replace(tmp, os.path.join(web, name))
+    for rel in list(files) + list(NOT_PAGE):
+        if rel.endswith(GZIPPED):
+            squeeze(os.path.join(web, rel))
     return build["version"]
+
+
+def squeeze(path):
+    """NAME.gz beside NAME, the same bytes every time (no name or time inside)."""
+    with open(path, "rb") as f:
+        body = gzip.compress(f.read(), compresslevel=9, mtime=0)
+    with open(path + ".gz.tmp", "wb") as f:
+        f.write(body)
+    os.replace(path + ".gz.tmp", path + ".gz")
 
 
 def main():

@@ -47,9 +47,10 @@ self.addEventListener('fetch', (event) => {
   if (name === null) return;
   if (name === '') name = 'index.html';
   if (!build.files[name] && name !== 'files.json') return;
-  // Left to the browser: its own fetch of the tab's icon may hold a response open, and an
-  // open response would keep the old worker from giving way to a new build.
-  if (name.startsWith('icons/')) return;
+  // Left to the network: the browser's own fetches (the tab's icon, the manifest) may hold
+  // a response open, and an open response keeps the old worker from giving way to a new
+  // build; the page itself never waits on them.
+  if (name.startsWith('icons/') || name === 'manifest.webmanifest') return;
   event.respondWith((async () => {
     const cache = await caches.open(cacheName);
     return (await cache.match(name)) || fetch(event.request);
