@@ -33,11 +33,12 @@ function staticHost(root) {
   return new Promise((r) => server.listen(0, '127.0.0.1', () => r({ server, url: `http://127.0.0.1:${server.address().port}/` })));
 }
 
+const chromiumPath = () => (process.env.PATH || '').split(':').map((d) => path.join(d, 'chromium')).find(fs.existsSync);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 async function main() {
   const { server, url } = mode === 'static' ? await staticHost(path.resolve(dir)) : await serve(dir);
-  const browser = await chromium.launch({ executablePath: 'chromium', args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
   const first = [], title = [], cold = [];
   let warm = null, warmNoWorker = null;
   try {
@@ -57,7 +58,7 @@ async function main() {
         const t = await page.evaluate(() => performance.now());
         if (serviceWorkers === 'allow') { first.push(ff); title.push(t); cold.push(bytes); }
         if (i === 0) {
-          if (serviceWorkers === 'allow') await page.evaluate(async () => { await navigator.serviceWorker.ready; });
+          if (serviceWorkers === 'allow') await page.evaluate(async () => { if (await navigator.serviceWorker.getRegistration()) await navigator.serviceWorker.ready; });
           bytes = 0;
           await page.reload();
           await page.evaluate(() => window.hotdog.firstFrame);

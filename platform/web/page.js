@@ -1,6 +1,7 @@
-// The page around the game: loading progress, the pointer and the keys as the game's
-// touches and back key, the page's visibility as background and foreground, and what the
-// phone's host app would show (an interstitial, a rewarded video, a dialog), simulated
+// The page around the game: downloading and checking the game's files, the canvas sized
+// to the screen, the pointer and the keys as the game's touches and back key, the page's
+// visibility as background and foreground, full screen, the offline copy (sw.js), and what
+// the phone's host app would show (an interstitial, a rewarded video, a dialog), simulated
 // over the canvas as the desktop window does.
 //
 // Query: ?scenario loads the game without starting it (tests call hotdog.runScenario);
@@ -18,6 +19,8 @@
 
   // What tests and embedders use.
   const hotdog = {
+    // Resolves once the game runs; fails when it cannot run here (no WebGL) or stopped. A
+    // failed download waits for the player to try again (hotdog.troubles says what failed).
     ready: new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; }),
     firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the navigation began
     errors,
