@@ -368,6 +368,8 @@ async function loadingCase() {
       failing = false;
       await page.click('#retry');
       await page.evaluate(() => Promise.all([window.hotdog.ready, window.hotdog.firstFrame]));
+      const told = await page.evaluate(() => window.hotdog.troubles);
+      if (JSON.stringify(told) !== JSON.stringify([text])) throw new Error(`${what}: the page told ${JSON.stringify(told)}`);
       if (problems.length) throw new Error(`${what}: errors in the page: ${problems.join('; ')}`);
       console.log(`${what}: "${text}"; trying again started the game`);
       await page.context().close();
