@@ -12,7 +12,8 @@
 //   node page_test.js settings        the assets load behind the progress bar, and a
 //                                     reload finds the settings the first load wrote
 //   node page_test.js loading         each file failing to download (404, a cut connection,
-//                                     wrong bytes) is said, and trying again starts the game
+//                                     one dropped half-way, wrong bytes) is said, and trying
+//                                     again starts the game
 //   node page_test.js odd             odd storage entries and scripts that are no scripts
 //                                     are refused while the game plays on
 //   node page_test.js install         the manifest, the icons, the service worker, and a
@@ -26,6 +27,7 @@
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const { serve } = require(path.join(__dirname, '../../tools/web_serve.js'));
@@ -354,6 +356,17 @@ async function loadingCase() {
   failures.push(['hotdog.data', 'half of it', truncated('hotdog.data'), /\(hotdog\.data\) arrived damaged or incomplete/]);
   failures.push(['hotdog.wasm', 'another build\'s', (route) => route.fulfill({ status: 200, body: Buffer.alloc(fs.statSync(path.join(web, 'hotdog.wasm')).size) }),
                  /\(hotdog\.wasm\) arrived damaged or incomplete/]);
+  // A connection that drops half-way through a file, as a phone's does.
+  const dropping = http.createServer((req, res) => {
+    const body = fs.readFileSync(path.join(web, path.basename(req.url)));
+    res.writeHead(200, { 'Content-Length': body.length });
+    res.write(body.subarray(0, body.length >> 1), () => res.socket.destroy());
+  });
+  await new Promise((r) => dropping.listen(0, '127.0.0.1', r));
+  for (const file of ['hotdog.js', 'hotdog.wasm', 'hotdog.data']) {
+    failures.push([file, 'a connection dropped half-way',
+                   (route) => route.continue({ url: `http://127.0.0.1:${dropping.address().port}/${file}` }), /connection was lost/]);
+  }
   await withBrowser(async (browser, url) => {
     for (const [file, how, answer, said] of failures) {
       const what = `${file} as ${how}`;
@@ -375,6 +388,7 @@ async function loadingCase() {
       await page.context().close();
     }
   });
+  dropping.close();
 }
 
 // Storage entries the game did not write are set aside, never fatal; scripts that are not
