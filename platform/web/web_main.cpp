@@ -17,7 +17,7 @@
 
 #include <e2d/e2d.hpp>
 #include <e2d/gl_renderer.hpp>
-#include <egl/png_file.hpp>
+#include <png/png_file.hpp>
 
 #include "bootstrap.hpp"
 #include "hotdog_game.hpp"
