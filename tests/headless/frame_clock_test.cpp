@@ -29,6 +29,7 @@ struct Played {
     std::vector<double> shown;  // when each frame came back
     std::vector<int> steps;     // the steps the clock gave then, for the time since the frame before
     bool displayPaced = false;
+    double period = 0;  // as the clock measured it
 
     double seconds() const { return shown.back() - shown.front(); }
     double speed() const {
@@ -69,6 +70,7 @@ Played play(const Display& d, double seconds = 60) {
         r.steps.push_back(clock.frameShown(now));
     }
     r.displayPaced = clock.displayPaces();
+    r.period = clock.period();
     return r;
 }
 
@@ -151,6 +153,18 @@ TEST(FrameClock, FramesTooSlowForEveryRefreshRunTwoStepsEach) {
     EXPECT_TRUE(r.displayPaced);
     EXPECT_EQ(r.most(settled(r)), 2);
     EXPECT_LT(r.spread(settled(r)), 1.05);
+}
+
+TEST(FrameClock, ABusyMachineStillMeasuresThePeriodAndKeepsTheStepsEven) {
+    // 144 Hz on a loaded machine: swaps up to 2 ms late, and frames now and then too slow
+    // for their refresh. The period is still measured to a thousandth, so the steps fall
+    // where they are due.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> work(0.002, 0.009);
+    const Played r = play({144, 144, 2.0, [&](int) { return work(random); }});
+    EXPECT_NEAR(r.period, 1.0 / 144, 0.001 / 144);
+    EXPECT_NEAR(r.speed(), 1.0, 0.001);
+    EXPECT_LT(r.spread(settled(r)), 1.05 + 2.0e-3 / kStep);
 }
 
 TEST(FrameClock, AStallOrARestartIsNotRacedThrough) {
