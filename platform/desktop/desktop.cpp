@@ -38,7 +38,8 @@ constexpr const char* kUsage =
     "  --record FILE  write the session's input as a scenario script, and beside it FILE.data,\n"
     "                 the settings it started from, so that it replays headless\n"
     "  --video-fails  the simulated rewarded video fails (VideoFail instead of VideoDone)\n"
-    "  --verbose      also print the game's debug log (touch points and the like)\n"
+    "  --verbose      also print the game's debug log (touch points and the like) and, every\n"
+    "                 ten seconds, how the frames were paced\n"
     "  --NAME VALUE   an app setting of the game (for instance --privacy-url URL)\n"
     "  --help         this text\n";
 
