@@ -43,7 +43,6 @@ public:
 class View {
 public:
     explicit View(Size framePixels) : frame_(framePixels), design_(framePixels) {}
-    Size frameSize() const { return frame_; }
     void setFrameSize(Size s) { frame_ = s; }
     void setDesignResolution(Size design) { design_ = design; }
     Size designResolution() const { return design_; }
