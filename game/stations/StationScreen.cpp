@@ -25,9 +25,11 @@ bool StationScreen::init() {
     // The station claims every touch; its rules see one finger at a time. While one
     // finger drags, other fingers are claimed and located but change nothing: the held
     // sprite keeps its saved place, and lifting them neither lets go of it nor silences
-    // its looping sound. If the holding finger is lost (cancelled, or its end fell into
-    // a time with touches off), the next finger takes over the held sprite, so a drag can
-    // always be finished. No cancel rule runs: a cancelled touch changes nothing else.
+    // its looping sound. A cancelled holding finger lets go as a lifted one does, so an
+    // item carried off the picture (into a letterbox, under a system gesture) comes back
+    // in reach; it ends no step and logs no touch end. If the holder's end fell into a
+    // time with touches off, the next finger takes over the held sprite, so a drag can
+    // always be finished.
     touchListener_ = TouchListener::create();
     touchListener_->onBegan = [this](const Touch& t) {
         locate(t);
@@ -53,7 +55,11 @@ bool StationScreen::init() {
         if (holder) onTouchEnded();
     };
     touchListener_->onCancelled = [this](const Touch& t) {
-        if (t.id == activeTouch_) holderDown_ = false;
+        if (t.id != activeTouch_ || !holderDown_) return;
+        holderDown_ = false;
+        if (!dragging_) return;
+        stopLoopSound();
+        onTouchEnded();  // at the last point it moved to: where it was cancelled may be anywhere
     };
     addTouchListener(touchListener_);
     director().events().setEnabled(true);
