@@ -1,5 +1,7 @@
 #include "stations/StationScreen.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "app/GameState.hpp"
@@ -320,7 +322,8 @@ void StationScreen::starSuccess(Node* on, float globalZ) {
     addParticles(on, "starSuccess.plist", {s.width / 2, s.height / 2})->setGlobalZOrder(globalZ);
 }
 
-RenderTexture* StationScreen::takeSnapshot(Node* subject) {
+RenderTexture* StationScreen::takeSnapshot(Node* subject, const Rect& food) {
+    food_ = food;
     Size win = director().designSize();
     auto rt = RenderTexture::create(int(win.width), int(win.height));
     rt->setPosition(win.width / 2, win.height / 2);
@@ -332,14 +335,63 @@ RenderTexture* StationScreen::takeSnapshot(Node* subject) {
     return snapshot_;
 }
 
+namespace {
+// Along one axis: the bite's centres, the touch's first. A bite whose box (c ± half) comes
+// within half a bite of an end of the food's [lo, hi] takes that end along, stepping on
+// past it half a bite at a time: what it would leave there is a sliver of crust and
+// outline, not a piece of hot dog.
+std::vector<float> biteCentres(float c, float half, float lo, float hi) {
+    std::vector<float> at{c};
+    if (c + half > hi - half && c - half < hi)
+        for (float p = c + half; p - half < hi + half / 4; p += half) at.push_back(p);
+    if (c - half < lo + half && c + half > lo)
+        for (float p = c - half; p + half > lo - half / 4; p -= half) at.push_back(p);
+    return at;
+}
+
+void unite(Rect& box, const Node& n) {
+    if (!n.isVisible()) return;
+    const Size s = n.contentSize();
+    if (s.width > 0 && s.height > 0) {
+        const Rect b = n.nodeToWorldTransform().apply(Rect(0, 0, s.width, s.height));
+        if (box.size.width <= 0) {
+            box = b;
+        } else {
+            const float x0 = std::min(box.minX(), b.minX()), y0 = std::min(box.minY(), b.minY());
+            box = Rect(x0, y0, std::max(box.maxX(), b.maxX()) - x0, std::max(box.maxY(), b.maxY()) - y0);
+        }
+    }
+    for (const auto& c : n.children()) unite(box, *c);
+}
+}  // namespace
+
+Rect StationScreen::drawnBox(std::initializer_list<const Node*> nodes) {
+    Rect box;
+    for (const Node* n : nodes) unite(box, *n);
+    return box;
+}
+
 void StationScreen::biteAt(Vec2 at) {
     if (!snapshot_) return;
-    // Where the bite picture is opaque the snapshot becomes transparent.
+    // Where the bite picture is opaque the snapshot becomes transparent, and the plate
+    // below shows through.
     auto bite = Sprite::create("eating.png");
-    bite->setBlendFunc(BlendFunc::erase());
-    bite->setPosition(at);
+    const Size s = bite->contentSize();
+    std::vector<float> xs{at.x}, ys{at.y};
+    if (food_.intersects(Rect(at.x - s.width / 2, at.y - s.height / 2, s.width, s.height))) {
+        xs = biteCentres(at.x, s.width / 2, food_.minX(), food_.maxX());
+        ys = biteCentres(at.y, s.height / 2, food_.minY(), food_.maxY());
+    }
     snapshot_->begin();
-    snapshot_->drawNode(*bite);
+    for (float y : ys)
+        for (float x : xs) {
+            // One sprite per place: the snapshot draws what it was given when it ends.
+            if (!bite) bite = Sprite::create("eating.png");
+            bite->setBlendFunc(BlendFunc::erase());
+            bite->setPosition(x, y);
+            snapshot_->drawNode(*bite);
+            bite = nullptr;
+        }
     snapshot_->end();
 }
 

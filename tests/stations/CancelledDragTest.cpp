@@ -17,47 +17,14 @@ struct CancelCase {
     bool cancelled;
 };
 
-class CancelledDrag : public StationTest, public ::testing::WithParamInterface<CancelCase> {
-protected:
-    static Rect worldBox(const Node& n) {
-        const Size s = n.contentSize();
-        return n.nodeToWorldTransform().apply(Rect(0, 0, s.width, s.height));
-    }
-    bool moving(const Node* n) const {
-        for (; n && n != &station(); n = n->parent())
-            if (n->numberOfRunningActions() > 0) return true;
-        return false;
-    }
-    // The step's need, once touches are on and an item to drag rests (a button to tap may
-    // pulse).
-    std::optional<StationScreen::Need> restingNeed() const {
-        auto n = station().need();
-        if (!n || !station().touchesOn() || (n->way == StationScreen::Need::Way::Drag && moving(n->item)))
-            return std::nullopt;
-        return n;
-    }
-    // Plays the taps before the station's first drag (a stove to light, toppings to choose).
-    const Node* firstDragItem() {
-        for (int taps = 0; taps < 20; ++taps) {
-            waitFor([&] { return restingNeed().has_value(); }, 30);
-            const auto n = restingNeed();
-            if (!n) return nullptr;
-            if (n->way == StationScreen::Need::Way::Drag) return n->item;
-            if (n->way != StationScreen::Need::Way::Tap) return nullptr;
-            const Rect b = worldBox(*n->item);
-            tap({b.midX(), b.midY()});
-            wait(0.6);  // a chosen topping lands before the next choice
-        }
-        return nullptr;
-    }
-};
+class CancelledDrag : public StationTest, public ::testing::WithParamInterface<CancelCase> {};
 
 TEST_P(CancelledDrag, TheItemGoesBackAsALetGoDoes) {
     const CancelCase& c = GetParam();
     open(c.station);
-    const Node* item = firstDragItem();
-    ASSERT_NE(item, nullptr) << c.station << " never asks for a drag";
-    const Rect rest = worldBox(*item);
+    const auto first = playUntil(StationScreen::Need::Way::Drag, 60);
+    ASSERT_TRUE(first) << c.station << " never asks for a drag";
+    const Rect rest = worldBox(*first->item);
     const Vec2 from{rest.midX(), rest.midY()};
     down(from);
     ASSERT_TRUE(station().isDragging());
