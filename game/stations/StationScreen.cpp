@@ -104,7 +104,7 @@ void StationScreen::HintLabelCome(int n) {
 
     auto makeLabel = [this, text] {
         Label* label = createLable(this, text, hintStart());
-        label->runAction(easeBackInOut(moveBy(0.8f, kHintSlide)));
+        label->runAction(easeBackInOut(moveBy(0.8f, kHintSlide + Vec2(0, hintLift()))));
         hintLabel_ = label;
         hintLeaving_ = false;
     };

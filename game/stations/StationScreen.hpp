@@ -74,8 +74,10 @@ protected:
     // ---- what each station supplies ---------------------------------------------------
     virtual const char* backgroundPicture() const { return "IScreen3BG.png"; }
     virtual const HintTable& hints() const = 0;
-    // Where hint labels are made; they slide 900 points to the right from there.
+    // Where hint labels are made; they slide 900 points to the right from there, rising by
+    // hintLift() on the way where the line they are made on would cross a picture.
     virtual e2d::Vec2 hintStart() const { return {-11, 570}; }
+    virtual float hintLift() const { return 0; }
     // Makes the station's sprites and starts its first step.
     virtual void create_playarea() = 0;
     // Touch rules of the station; touchPoint() already holds the touch, in screen space.
