@@ -71,7 +71,7 @@ const std::array<Sauce, 2>& sauces() {
 class IScreen5 : public Screen<IScreen5, SauceAndEat> {
 public:
     void visitWork() override {
-        RenderTexture* snapshot = eatingSnapshot(bun_);
+        RenderTexture* snapshot = eatingSnapshot(bun_, drawnBox({bun_, sausage_, mixInBun_, bunTop_}));
         snapshot->begin();
         for (Node* part : std::initializer_list<Node*>{sausage_, mixInBun_, bunTop_}) snapshot->drawNode(*part);
         snapshot->end();

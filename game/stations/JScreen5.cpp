@@ -42,7 +42,7 @@ class JScreen5 : public Screen<JScreen5, SauceAndEat> {
 
 public:
     void visitWork() override {
-        eatingSnapshot(plate_);
+        eatingSnapshot(plate_, drawnBox({roll_}));
         roll_->setVisible(false);
         for (ToppingParts& t : toppings_) t.onRoll->setVisible(false);
         for (ProgressTimer* bar : bars_) bar->setVisible(false);

@@ -83,7 +83,8 @@ public:
     }
 
     void visitWork() override {
-        eatingSnapshot(base_);
+        // The base's picture reaches higher than anything drawn on it: the food is its parts.
+        eatingSnapshot(base_, drawnBox({bread_, bunTop_, bars_[0], bars_[1]}));
         base_->setVisible(false);
         for (Sprite* slot : slots_) slot->setVisible(false);
         bread_->setVisible(false);

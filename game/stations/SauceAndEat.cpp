@@ -52,9 +52,9 @@ void SauceAndEat::beginEating() {
     TouchOn();
 }
 
-RenderTexture* SauceAndEat::eatingSnapshot(Node* subject) {
+RenderTexture* SauceAndEat::eatingSnapshot(Node* subject, const Rect& food) {
     eatMode_ = true;
-    return takeSnapshot(subject);
+    return takeSnapshot(subject, food);
 }
 
 std::optional<StationScreen::Need> SauceAndEat::need() const {

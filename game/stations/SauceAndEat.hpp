@@ -38,8 +38,9 @@ protected:
     void setStepsThenEating(std::vector<StepRow> rows, int eatHint);
     // The eating begins: visitWork(), its hint, touches on.
     void beginEating();
-    // What visitWork() does first: eat mode on, and the snapshot of `subject` to bite.
-    e2d::RenderTexture* eatingSnapshot(e2d::Node* subject);
+    // What visitWork() does first: eat mode on, and the snapshot of `subject` to bite, the
+    // hot dog lying at `food` in it (see takeSnapshot()).
+    e2d::RenderTexture* eatingSnapshot(e2d::Node* subject, const e2d::Rect& food);
     bool eating() const { return eatMode_; }
     // Where a bite counts.
     virtual e2d::Rect biteZone() const = 0;
