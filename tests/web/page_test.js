@@ -208,7 +208,8 @@ async function touchScreen(page) {
 
 // From the launch to level 1 chosen: the title's play button, the interstitial, the level.
 async function playToLevelOne(page, screen, titleShot) {
-  await until(page, 'the title with its play button risen', (evs, t) => t > 11.5 && evs.some((e) => e.name === 'MainScreen'));
+  const title = await until(page, 'the title', (evs) => evs.find((e) => e.name === 'MainScreen'));
+  await until(page, 'the title with its play button risen', (evs, t) => t > title.t + 8.4);
   if (titleShot) await page.screenshot({ path: path.join(out, titleShot) });
   await screen.tap(514, 213);
   const levels = await until(page, 'the level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
@@ -461,7 +462,8 @@ async function installCase() {
   });
 }
 
-// A new build served where the old one was: the next visit finds the new service worker,
+// A relink of the same sources is the same build. A new build served where the old one
+// was: the next visit finds the new service worker, which keeps the new build whole and
 // which keeps the new build whole and drops the old; the visit after runs the new build.
 async function updateCase() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-web-'));
@@ -494,8 +496,8 @@ async function updateCase() {
   }, dir);
 }
 
-// A phone (3 device pixels per CSS pixel): held upright it shows the turn hint; turned,
-// the game, drawn at the phone's density; the corner button makes it full screen; and the
+// A phone (3 device pixels per CSS pixel): held upright it shows the turn hint, the game
+// standing still behind it; turned, the game, drawn at the phone's density; the corner button makes it full screen; and the
 // touches play to level 1's first station.
 async function phoneCase() {
   const upright = { width: 390, height: 844 }, turned = { width: 844, height: 390 };
@@ -504,8 +506,15 @@ async function phoneCase() {
                                                             getComputedStyle(e).visibility !== 'hidden');
     if (!await shown('#turn') || await shown('#stage')) throw new Error('held upright, the page shows no turn hint');
     await page.screenshot({ path: path.join(out, 'phone-upright.png') });
+    // Under the hint the game stands still and silent: 5 s on, it is still on the loading screen.
+    const engine = (evs) => evs.filter((e) => e.ev === 'engine').map((e) => e.what).join(', ');
+    const still = await until(page, '5 s under the turn hint', (evs, t) => t > 5 && evs);
+    if (engine(still) !== 'pause' || !still.some((e) => e.ev === 'music-pause') || still.some((e) => e.name === 'MainScreen'))
+      throw new Error(`under the turn hint the game went on: engine ${engine(still)}; ` +
+                      still.slice(-6).map((e) => JSON.stringify(e)).join(' '));
     await page.setViewportSize(turned);
     if (await shown('#turn') || !await shown('#stage')) throw new Error('turned, the page still shows the hint');
+    await until(page, 'the game to go on once turned', (evs) => engine(evs) === 'pause, resume');
     const buffer = () => {
       const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
       const b = { w: c.width, h: c.height, cssW: r.width, cssH: r.height };
