@@ -464,7 +464,7 @@ async function installCase() {
 
 // A relink of the same sources is the same build. A new build served where the old one
 // was: the next visit finds the new service worker, which keeps the new build whole and
-// which keeps the new build whole and drops the old; the visit after runs the new build.
+// drops the old; the visit after runs the new build.
 async function updateCase() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-web-'));
   fs.cpSync(env('HDK_WEB'), dir, { recursive: true });
@@ -472,10 +472,16 @@ async function updateCase() {
     const { page, problems } = await openPage(browser, url, '');
     await offlineCopy(page);
     const old = await page.evaluate(() => window.hotdog.build);
+    const seal = () => /build (\w+)/.exec(execFileSync('/usr/bin/python3', [path.join(__dirname, '../../tools/web_package.py'), dir,
+                                                      '--sw', path.join(__dirname, '../../platform/web/sw.js')], { encoding: 'utf8' }))[1];
+    // A relink of unchanged sources stamps hotdog.js with a new random package id: still the same build.
+    const script = path.join(dir, 'hotdog.js'), linked = fs.readFileSync(script, 'utf8');
+    const relinked = linked.replace(/"package_uuid":"[0-9a-f-]{36}"/, `"package_uuid":"${require('crypto').randomUUID()}"`);
+    if (relinked === linked) throw new Error('hotdog.js holds no package id to stamp anew');
+    fs.writeFileSync(script, relinked);
+    if (seal() !== old) throw new Error(`a relink of the same sources sealed as a new build, not ${old}`);
     fs.appendFileSync(path.join(dir, 'page.css'), '/* the next build */\n');
-    const sealed = execFileSync('/usr/bin/python3', [path.join(__dirname, '../../tools/web_package.py'), dir,
-                                                     '--sw', path.join(__dirname, '../../platform/web/sw.js')], { encoding: 'utf8' });
-    const next = /build (\w+)/.exec(sealed)[1];
+    const next = seal();
     await page.reload();  // the new worker installs and takes over (the page may start again)
     const end = Date.now() + 30000;
     for (let keys; JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next]);) {
