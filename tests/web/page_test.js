@@ -59,7 +59,7 @@ async function withBrowser(body, dir = env('HDK_WEB')) {
            '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
   try {
-    await body(browser, url);
+    await body(browser, url, server);
   } finally {
     await browser.close();
     server.close();
@@ -463,12 +463,13 @@ async function installCase() {
 }
 
 // A relink of the same sources is the same build. A new build served where the old one
-// was: the next visit finds the new service worker, which keeps the new build whole and
-// drops the old; the visit after runs the new build.
+// was: the next visit finds the new service worker, which keeps the new build whole (what
+// it shares with the old taken from the old's cache) and drops the old; the visit after
+// runs the new build.
 async function updateCase() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-web-'));
   fs.cpSync(env('HDK_WEB'), dir, { recursive: true });
-  await withBrowser(async (browser, url) => {
+  await withBrowser(async (browser, url, server) => {
     const { page, problems } = await openPage(browser, url, '');
     await offlineCopy(page);
     const old = await page.evaluate(() => window.hotdog.build);
@@ -482,6 +483,8 @@ async function updateCase() {
     if (seal() !== old) throw new Error(`a relink of the same sources sealed as a new build, not ${old}`);
     fs.appendFileSync(path.join(dir, 'page.css'), '/* the next build */\n');
     const next = seal();
+    const asked = new Set();
+    server.on('request', (req) => asked.add(decodeURIComponent(new URL(req.url, url).pathname.slice(1))));
     await page.reload();  // the new worker installs and takes over (the page may start again)
     const end = Date.now() + 30000;
     for (let keys; JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next]);) {
@@ -497,6 +500,9 @@ async function updateCase() {
       throw new Error('the new build did not replace the old one');
     const keys = await page.evaluate(() => caches.keys());
     if (JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next])) throw new Error(`caches: ${keys}`);
+    // What the two builds share came from the old one's cache: only the changed file was sent again.
+    const shared = ['hotdog.data', 'hotdog.wasm', 'hotdog.js'].filter((f) => asked.has(f));
+    if (!asked.has('page.css') || shared.length) throw new Error(`the new build fetched ${[...asked].sort().join(', ')}`);
     if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
     console.log(`build ${old} replaced by ${next}, its cache dropped`);
   }, dir);
