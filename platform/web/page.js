@@ -58,7 +58,7 @@
       }
       return { status, trace, shots, errors: errors.slice(from) };
     },
-    play() { return Module._hdk_play(); },
+    play() { return startGame(); },
     // The trace of the game being played (with ?trace), JSON Lines.
     sessionTrace() { return Module.UTF8ToString(Module._hdk_session_trace()); },
     sessionClock() { return Module._hdk_session_clock(); },
@@ -347,7 +347,7 @@
     // The game ended itself, as an app closes: the page offers to start it again.
     ended() {
       add({ kind: 'dialog', title: 'Hot Dog Kitchen', text: 'The kitchen is closed.', buttons: [['Play again', 0]],
-            then: () => Module._hdk_play() });
+            then: startGame });
     },
     // Nothing can run (no WebGL): said on the page, and `hotdog.ready` fails with it.
     failed(why) {
@@ -447,9 +447,21 @@
     if (Module._hdk_back && queue.length === 0) Module._hdk_back();
   });
 
-  document.addEventListener('visibilitychange', () => {
-    if (Module._hdk_background) Module._hdk_background(document.hidden ? 1 : 0);
-  });
+  // The game stands still, and silent, while nobody can play it: the tab hidden, or the
+  // turn hint covering it (page.css shows the hint on the same condition).
+  const upright = matchMedia('(orientation: portrait)');
+  function coveredOrNot() {
+    const covered = document.hidden || (root.classList.contains('touch') && upright.matches);
+    if (Module._hdk_background) Module._hdk_background(covered ? 1 : 0);
+  }
+  document.addEventListener('visibilitychange', coveredOrNot);
+  upright.addEventListener('change', coveredOrNot);
+  // A game (re)started while covered starts standing still.
+  function startGame() {
+    const failed = Module._hdk_play();
+    coveredOrNot();
+    return failed;
+  }
 
   window.Module = {
     canvas,
@@ -460,6 +472,7 @@
     postRun: [() => {  // after main(): the game runs, or waits for a scenario
       for (const name of GAME_FILES) delete arrived[name];  // the runtime holds them now
       fitCanvas();
+      coveredOrNot();
       // Once the game has what it needs, the service worker may fetch the build to keep.
       if (sw) sw.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
       if (!page.autoplay) loading.hidden = true;
