@@ -107,6 +107,7 @@ TEST_F(Runner, MalformedScriptsExitTwoNamingTheLineBeforeAnythingRuns) {
         {"shot sub/folder.png\n", "line 1: expected a file name in the shots folder"},
         {"wait 1\n\xEF\xBB\xBFwait 1\n", "line 2: unknown command \"\xEF\xBB\xBFwait\""},  // a mark only leads
         {"wait 1 # fine\ndump extra\n", "line 2: unexpected \"extra\"; usage: dump"},
+        {"lose-context now\n", "line 1: unexpected \"now\"; usage: lose-context"},
         {"wait 1e12\n", "line 1: expected S (a number from -1000000 to 1000000), found \"1e12\""},
         {"wait 1\n# " + std::string(5000, 'x') + "\n", "line 2: line of 5002 characters; at most 4096 are read"},
     };
@@ -339,7 +340,7 @@ TEST_F(Runner, ShotsArePicturesOfTheWindowOrAClearFailure) {
     EXPECT_EQ(h, 640);
 
     // No EGL display: the shot fails on standard error and everything after it still runs.
-    const Result noGl = run("shot second.png\ntap 5 5\n", "--no-gl");
+    const Result noGl = run("shot second.png\nlose-context\ntap 5 5\n", "--no-gl");
     EXPECT_EQ(noGl.status, 1);
     EXPECT_NE(noGl.err.find("line 1: shot second.png failed: no GL context"), std::string::npos) << noGl.err;
     EXPECT_FALSE(fs::exists(dir_ / "second.png"));
