@@ -36,6 +36,10 @@ Game::~Game() {
 
 void Game::start(HostSetup setup) {
     if (!app_) return;
+    // The previous game goes wholly first (its settings flushed, its scenes touching the
+    // state as they go), then the state is put back: this start is a new process's launch.
+    e2d::Director::shutdown();
+    if (entry_.resetState) entry_.resetState();
     returnBigBlocksWhenFreed();
     e2d::Services s;
     s.trace = setup.trace;

@@ -27,6 +27,8 @@ struct GameEntry {
     std::vector<std::string> appSettingNames;
     std::function<bool(const std::string& name, const std::string& value)> setAppSetting;
     std::function<std::string(const std::string& name)> appSetting;  // the value in force
+    // Puts the game's state back to a new process's; every start runs it first.
+    std::function<void()> resetState;
     // Test hosts only: the level being played, as if the player had chosen it.
     std::function<void(int level)> chooseLevel;
     std::string defaultAssetDir;  // the built asset folder
@@ -62,7 +64,9 @@ public:
     // Null when the game made no application; start() and launch() then do nothing.
     e2d::Application* app() const { return app_.get(); }
 
-    // Replaces any running director with one on these services.
+    // Ends any running director, puts the game's state back as a new process has it
+    // (GameEntry::resetState) and starts a director on these services: each start is a
+    // first or later launch by the settings alone, however many came before in the process.
     void start(HostSetup setup);
     // The start sequence; afterwards there is a view. False when the game did not start.
     bool launch();
