@@ -216,8 +216,9 @@ private:
 
 class Session {
 public:
-    Session(const Options& o, std::unique_ptr<Game> game, const Window& w, std::ostream* record, std::ostream* trace)
+    Session(const Options& o, std::unique_ptr<Game> game, Window& w, std::ostream* record, std::ostream* trace)
         : game_(game->entry()),
+          w_(w),
           window_(w.window),
           pacer_(w.vsync),
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
@@ -227,11 +228,12 @@ public:
         if (trace) trace_.emplace(*trace, [this] { return double(frames_) * interval_; });
         SDL_Window* window = window_;
         // The game's thread records each frame; a render thread of the renderer's own
-        // holds the context, plays the frame to GL and swaps, one frame behind.
-        SDL_GLContext context = w.context;
+        // holds the context (the window's of the moment: a GPU reset replaces it), plays
+        // the frame to GL and swaps, one frame behind.
+        Window* const held = &w;
         renderer_ = e2d::makeGlRenderer(
             drawableSize(window), game_.designSize, e2d::GlThreading::RenderThread,
-            {[window, context] { SDL_GL_MakeCurrent(window, context); },
+            {[held] { SDL_GL_MakeCurrent(held->window, held->context); },
              [window] { SDL_GL_MakeCurrent(window, nullptr); }, [window] { SDL_GL_SwapWindow(window); }});
         withOverlay_ = std::make_unique<OverlayRenderer>(*renderer_, overlay_);
         HostSetup s;
@@ -304,6 +306,8 @@ private:
         e2d::Director& d = e2d::director();
         switch (e.type) {
             case SDL_QUIT: quit_ = true; break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: newContext(); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -345,6 +349,22 @@ private:
                 break;
             default: break;
         }
+    }
+
+    // The GPU was reset, or what was drawn into targets is gone: the context goes and the
+    // window gets a new one, in which the renderer makes everything again. The game plays on.
+    void newContext() {
+        renderer_->contextLost();  // the render thread lets the old context go
+        SDL_GL_DeleteContext(w_.context);
+        w_.context = SDL_GL_CreateContext(window_);
+        if (!w_.context) {
+            std::cerr << "hotdog: no new OpenGL ES 2.0 context after the GPU was reset: " << SDL_GetError() << "\n";
+            quit_ = true;
+            return;
+        }
+        if (w_.vsync) SDL_GL_SetSwapInterval(1);
+        SDL_GL_MakeCurrent(window_, nullptr);  // for the render thread to take
+        renderer_->contextRestored();
     }
 
     static bool isBack(SDL_Keycode k) { return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK; }
@@ -396,6 +416,7 @@ private:
     }
 
     const GameEntry& game_;
+    Window& w_;
     SDL_Window* window_;
     FramePacer pacer_;
     std::optional<JsonLinesTrace> trace_;        // outlives the director, which writes to it

@@ -143,6 +143,27 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // A scenario run's own WebGL context, on a canvas nobody sees, made current (0: none), and
+  // its loss for good, which frees its GPU memory at once.
+  hdk_page_own_context__deps: ['$GL'],
+  hdk_page_own_context: function (width, height) {
+    var canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    var handle = GL.createContext(canvas, { alpha: false, depth: true, stencil: true, antialias: false,
+                                            premultipliedAlpha: true, majorVersion: 1, minorVersion: 0 });
+    if (handle) GL.makeContextCurrent(handle);
+    return handle;
+  },
+  hdk_page_drop_context__deps: ['$GL'],
+  hdk_page_drop_context: function (handle) {
+    var context = GL.getContext(handle);
+    if (!context) return;
+    var lose = context.GLctx.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    GL.deleteContext(handle);
+  },
+
   hdk_host_interstitial: function () { Module.page.showInterstitial(); },
   hdk_host_video: function () { Module.page.showRewardedVideo(); },
   hdk_host_alert: function (title, message, negative, positive, neutral) {

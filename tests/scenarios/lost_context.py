@@ -3,6 +3,8 @@
 that both give the same trace and the same shots, byte for byte.
 
   lost_context.py --run build/bin/hotdog --script S.script [--assets DIR] AT...
+  lost_context.py --emit OUT.script --script S.script AT...   (only writes the script with
+                                                                 the losses, for the page)
 
 Each AT is LINE:SECONDS: line LINE of the script is a `wait`, and the context is lost
 that many seconds into it (the wait's whole length: just after it).
@@ -57,7 +59,8 @@ def play(args, script_lines, folder):
 
 def main():
     p = argparse.ArgumentParser()
-    p.add_argument('--run', required=True)
+    p.add_argument('--run')
+    p.add_argument('--emit')
     p.add_argument('--script', required=True)
     p.add_argument('--assets')
     p.add_argument('at', nargs='+')
@@ -68,6 +71,12 @@ def main():
         moments.append((int(line), float(seconds)))
     with open(args.script) as f:
         lines = f.read().splitlines()
+    if args.emit:
+        with open(args.emit, 'w') as f:
+            f.write('\n'.join(with_losses(lines, moments)) + '\n')
+        return 0
+    if not args.run:
+        p.error('--run or --emit is needed')
     with tempfile.TemporaryDirectory() as plain, tempfile.TemporaryDirectory() as lost:
         want_trace, want_shots = play(args, lines, plain)
         got_trace, got_shots = play(args, with_losses(lines, moments), lost)

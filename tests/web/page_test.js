@@ -11,6 +11,13 @@
 //                                     the page as background and foreground
 //   node page_test.js settings        the assets load behind the progress bar, and a
 //                                     reload finds the settings the first load wrote
+//   node page_test.js scenario-lost NAME LINE:SECONDS...  the scenario with its WebGL
+//                                     context lost at those moments: the native run's
+//                                     trace and shots without
+//   node page_test.js in-a-row NAME...  scenarios one after another in one page, each with
+//                                     its own native trace
+//   node page_test.js context         the canvas's context lost and given back while the
+//                                     title plays: the same picture again
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
 'use strict';
@@ -118,11 +125,12 @@ async function comparePictures(page, name, expected, actual) {
   if (r.share > 0.005 || r.mean > 1.0) throw new Error(`${name}: the page's picture differs from the native one`);
 }
 
-async function scenario(name, dir) {
+// `played` is the script the page plays, when not the one the native run plays.
+async function scenario(name, dir, played) {
   const file = path.join(dir || env('HDK_SCENARIOS'), name + '.script');
   const expected = native(file);
   await withPage('?scenario', async (page) => {
-    const r = await page.evaluate((text) => window.hotdog.runScenario(text), fs.readFileSync(file, 'utf8'));
+    const r = await page.evaluate((text) => window.hotdog.runScenario(text), fs.readFileSync(played || file, 'utf8'));
     fs.writeFileSync(path.join(out, name + '.trace'), r.trace);
     if (r.status !== 0) throw new Error(`the scenario ended with status ${r.status}: ${r.errors.join('\n')}`);
     sameEvents(name, expected.trace, r.trace);
@@ -139,6 +147,29 @@ async function scenario(name, dir) {
     const bad = await page.evaluate(() => window.hotdog.runScenario('wait 1\njump 1 2\n'));
     if (bad.status !== 2 || bad.trace !== '' || !bad.errors.some((e) => e.includes('line 2')))
       throw new Error(`a malformed script gave status ${bad.status}, ${bad.trace.length} bytes of trace, ${JSON.stringify(bad.errors)}`);
+  });
+}
+
+// The scenario with its WebGL context lost at some moments (LINE:SECONDS, as
+// tests/scenarios/lost_context.py takes them): the trace and shots of the native run without.
+async function scenarioLost(name, moments) {
+  const played = path.join(out, name + '-lost.script');
+  execFileSync('python3', [path.join(env('HDK_SCENARIOS'), 'lost_context.py'), '--emit', played,
+                           '--script', path.join(env('HDK_SCENARIOS'), name + '.script'), ...moments]);
+  await scenario(name, null, played);
+}
+
+// Scenarios one after another in one page: each gives the trace of its own native run, as
+// every run is a launch of its own.
+async function scenariosInARow(names) {
+  const expected = names.map((n) => native(path.join(env('HDK_SCENARIOS'), n + '.script')).trace);
+  await withPage('?scenario', async (page) => {
+    for (let i = 0; i < names.length; ++i) {
+      const text = fs.readFileSync(path.join(env('HDK_SCENARIOS'), names[i] + '.script'), 'utf8');
+      const r = await page.evaluate((t) => window.hotdog.runScenario(t), text);
+      if (r.status !== 0) throw new Error(`${names[i]} ended with status ${r.status}: ${r.errors.join('\n')}`);
+      sameEvents(`${names[i]} (run ${i + 1} in the page)`, expected[i], r.trace);
+    }
   });
 }
 
@@ -278,14 +309,67 @@ async function lifecycleCase() {
     if (lifecycle !== 'engine pause, music-pause, effects-pause-all, engine resume, music-resume, effects-resume-all')
       throw new Error(`hidden and shown again: ${lifecycle}`);
 
+    // Back on the title from the level selection with the sound off: nothing a new launch
+    // may inherit.
+    const screen = await touchScreen(page);
+    await until(page, 'the title\'s buttons to rise', (evs, t) => t > 11.5);
+    await screen.tap(841, 224);  // the sound switch
+    const off = await until(page, 'the sound off', (evs) => evs.find((e) => e.ev === 'volume' && e.channel === 'music' && e.value === 0));
+    await until(page, 'the title to take touches again', (evs, t) => t > off.t + 0.5);
+    await screen.tap(514, 213);  // play
+    await until(page, 'the level selection', (evs) => evs.some((e) => e.name === 'LevelScreen'));
+    await page.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
+    await page.keyboard.press('Escape');
+    const back = await until(page, 'the title again', (evs) => evs.filter((e) => e.name === 'MainScreen')[1]);
+    await until(page, 'its fade to end', (evs, t) => t > back.t + 2);
     await page.goBack();  // the browser's back navigation
     await until(page, 'the second exit dialog', (evs) => alerts(evs)[1]);
     await page.click('#overlay button >> text=YES');
     await until(page, 'the game to end', (evs) => evs.some((e) => e.ev === 'engine' && e.what === 'end'));
     await page.click('#overlay button >> text=Play again');
-    await until(page, 'the game to start again', (evs) => evs.length > 0 && !evs.some((e) => e.ev === 'engine' && e.what === 'end') &&
-                                                          evs.some((e) => e.name === 'LoadingScreen'));
+    // A launch like the first: the title again, not the level selection, with its sound on.
+    const again = await until(page, 'the game to start again at its title', (evs) =>
+      evs.length > 0 && !evs.some((e) => e.ev === 'engine' && e.what === 'end') && evs.some((e) => e.name === 'MainScreen') && evs);
+    const wrong = again.filter((e) => e.name === 'LevelScreen' || (e.ev === 'volume' && e.value === 0));
+    if (wrong.length) throw new Error(`played again: ${wrong.map((e) => JSON.stringify(e)).join(', ')}`);
     console.log('Escape and the back navigation asked to leave; NO stayed, YES ended; hiding paused, showing resumed');
+  });
+}
+
+// The canvas's WebGL context lost and given back by the browser (WEBGL_lose_context) while
+// the title plays: the game plays on meanwhile, and the canvas shows the same picture again.
+async function contextCase() {
+  await withPage('?trace&fixed-step', async (page) => {
+    await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
+    // Paused, the title stands still (its particles too) while frames are still drawn.
+    await page.evaluate(() => Module._hdk_background(1));
+    const clock = () => page.evaluate(() => window.hotdog.sessionClock());
+    const frames = async (n) => { const t = await clock(); await until(page, `${n} frames`, (evs, now) => now > t + n / 60); };
+    await frames(3);
+    const before = (await page.locator('#canvas').screenshot()).toString('base64');
+    const seen = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      window.contextEvents = [];
+      for (const type of ['webglcontextlost', 'webglcontextrestored'])
+        canvas.addEventListener(type, (e) => window.contextEvents.push(type));
+      window.loseContext = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+      window.loseContext.loseContext();
+      return window.loseContext !== null;
+    });
+    if (!seen) throw new Error('the browser offers no WEBGL_lose_context');
+    await page.waitForFunction(() => window.contextEvents.includes('webglcontextlost'));
+    await frames(30);  // the game plays on without a context
+    await page.evaluate(() => window.loseContext.restoreContext());
+    await page.waitForFunction(() => window.contextEvents.includes('webglcontextrestored'), null, { timeout: 10000 });
+    await frames(3);
+    const after = (await page.locator('#canvas').screenshot()).toString('base64');
+    fs.writeFileSync(path.join(out, 'live-context-before.png'), Buffer.from(before, 'base64'));
+    fs.writeFileSync(path.join(out, 'live-context-after.png'), Buffer.from(after, 'base64'));
+    await comparePictures(page, 'the title after the context came back', before, after);
+    await page.evaluate(() => Module._hdk_background(0));
+    const evs = await events(page);
+    if (!evs.some((e) => e.ev === 'engine' && e.what === 'resume')) throw new Error('the game did not resume');
+    console.log('the context was lost and given back; the canvas shows the title again');
   });
 }
 
@@ -311,10 +395,14 @@ async function settingsCase() {
 }
 
 const [what, name, dir] = process.argv.slice(2);
-const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
-                lifecycle: lifecycleCase, settings: settingsCase };
+const rest = process.argv.slice(4);
+const cases = { scenario: () => scenario(name, dir), 'scenario-lost': () => scenarioLost(name, [dir, ...rest]),
+                'in-a-row': () => scenariosInARow([name, dir, ...rest]), touch: touchCase,
+                video: () => videoCase(name === 'fails'), lifecycle: lifecycleCase, context: contextCase,
+                settings: settingsCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings');
+  console.error('usage: node page_test.js scenario NAME [DIR] | scenario-lost NAME LINE:SECONDS... | in-a-row NAME... |\n' +
+                '       touch | video [fails] | lifecycle | context | settings');
   process.exit(2);
 }
 cases[what]().catch((e) => {
