@@ -37,7 +37,10 @@ struct GameEntry {
 // What a host brings to a start. Services left null get the engine's silent ones.
 struct HostSetup {
     std::string assetDir;
-    std::string dataDir;  // folder of the settings file; empty keeps the settings in memory
+    // Folder of the settings file, held by one game process at a time: while another holds
+    // it, this game plays on a copy of its settings and saves nothing (and says so). Empty
+    // keeps the settings in memory.
+    std::string dataDir;
     // When set, wraps the settings file in the host's own layer (the browser keeps the
     // file in its storage after every flush).
     std::function<std::unique_ptr<e2d::SettingsStore>(std::unique_ptr<e2d::SettingsStore>)> wrapSettings;
@@ -53,6 +56,8 @@ struct HostSetup {
 // surface attributes before it has a surface), then start() hands the director the host's
 // services and launch() runs the start sequence. Ending frees the application, then the
 // director with every scene and texture, so the host keeps its GL context until then.
+class FolderLock;
+
 class Game {
 public:
     explicit Game(GameEntry entry);
@@ -74,6 +79,7 @@ public:
 private:
     GameEntry entry_;
     std::unique_ptr<e2d::Application> app_;
+    std::unique_ptr<FolderLock> folder_;  // the data folder, held while this game runs
     bool started_ = false;
 };
 
