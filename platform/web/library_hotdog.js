@@ -143,6 +143,27 @@ mergeInto(LibraryManager.library, {
     });
   },
 
+  // Another tab's settings, as the storage holds them now, and the storage event that says
+  // another tab stored them (it fires in every tab of the page but the one that stored).
+  hdk_storage_read__deps: ['$HdkStorage'],
+  hdk_storage_read: function (dir, name) {
+    var storage = HdkStorage.storage();
+    var text = storage && storage.getItem(HdkStorage.prefix(UTF8ToString(dir)) + UTF8ToString(name));
+    if (typeof text !== 'string') return 0;
+    var n = lengthBytesUTF8(text) + 1, p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+  },
+  hdk_storage_follow__deps: ['$HdkStorage'],
+  hdk_storage_follow: function (dir) {
+    var prefix = HdkStorage.prefix(UTF8ToString(dir));
+    if (HdkStorage.followed === prefix) return;
+    HdkStorage.followed = prefix;
+    window.addEventListener('storage', function (e) {
+      if (e.key && e.key.indexOf(prefix) === 0) Module._hdk_settings_stored_elsewhere();
+    });
+  },
+
   // A scenario run's own WebGL context, on a canvas nobody sees, made current (0: none), and
   // its loss for good, which frees its GPU memory at once.
   hdk_page_own_context__deps: ['$GL'],

@@ -18,6 +18,8 @@
 //                                     its own native trace
 //   node page_test.js context         the canvas's context lost and given back while the
 //                                     title plays: the same picture again
+//   node page_test.js tabs            two tabs on one storage: neither writes back a stale
+//                                     copy of the settings over what the other stored
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
 'use strict';
@@ -373,6 +375,43 @@ async function contextCase() {
   });
 }
 
+// Two tabs on one storage: tab B opens first, tab A then shows its level selection and
+// unlocks level 1 with the video. B, going on to its level selection, writes back no stale
+// copy undoing A's unlock (it knows the selection was shown), and its level 1 needs no video.
+async function tabsCase() {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'));
+  const script = path.join(out, 'wait1.script');
+  fs.writeFileSync(script, 'wait 1\n');
+  native(script, data);
+  const settings = JSON.parse(fs.readFileSync(path.join(data, 'settings.json'), 'utf8'));
+  settings.VedioAd1.value = 0;
+  const key = 'hotdog-kitchen:/data/settings.json';
+  await withPage('?trace&fixed-step', async (b) => {
+    await until(b, 'tab B at its title', (evs, t) => t > 1);
+    const a = await b.context().newPage();
+    await a.goto(b.url());
+    await a.evaluate(() => window.hotdog.ready);
+    await playToLevelOne(a, await touchScreen(a));
+    await until(a, 'tab A unlocked level 1', (evs) => evs.some((e) => e.ev === 'setting' && e.key === 'VedioAd1' && e.value === 1), 20);
+    const screen = await touchScreen(b);
+    await until(b, 'tab B\'s play button', (evs, t) => t > 11.5);
+    await screen.tap(514, 213);
+    // Its level selection, shown first in this tab but not in the storage, has nothing to store.
+    const levels = await until(b, 'tab B\'s level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
+    await until(b, 'a second of it', (evs, t) => t > levels.t + 1);
+    const stored = JSON.parse(await b.evaluate((k) => localStorage.getItem(k), key));
+    if (stored.VedioAd1.value !== 1 || stored.isScrollfirst.value !== true)
+      throw new Error(`after tab B's level selection: VedioAd1 ${stored.VedioAd1.value}, isScrollfirst ${stored.isScrollfirst.value}`);
+    await b.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
+    await until(b, 'its level selection to settle', (evs, t) => t > levels.t + 4.5);
+    await screen.tap(582, 382);
+    const played = await until(b, 'tab B\'s level 1', (evs) => evs.some((e) => e.name === 'JScreen1') && evs);
+    if (played.some((e) => e.ev === 'host' && e.method === 'ShowRewardedVideo'))
+      throw new Error('tab B asked for the video of a level tab A unlocked');
+    console.log('tab B kept tab A\'s unlock when it stored its own settings, and played level 1 without a video');
+  }, { storage: { [key]: JSON.stringify(settings) } });
+}
+
 async function settingsCase() {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'));
   const script = path.join(out, 'wait1.script');
@@ -398,11 +437,11 @@ const [what, name, dir] = process.argv.slice(2);
 const rest = process.argv.slice(4);
 const cases = { scenario: () => scenario(name, dir), 'scenario-lost': () => scenarioLost(name, [dir, ...rest]),
                 'in-a-row': () => scenariosInARow([name, dir, ...rest]), touch: touchCase,
-                video: () => videoCase(name === 'fails'), lifecycle: lifecycleCase, context: contextCase,
+                video: () => videoCase(name === 'fails'), lifecycle: lifecycleCase, context: contextCase, tabs: tabsCase,
                 settings: settingsCase };
 if (!cases[what]) {
   console.error('usage: node page_test.js scenario NAME [DIR] | scenario-lost NAME LINE:SECONDS... | in-a-row NAME... |\n' +
-                '       touch | video [fails] | lifecycle | context | settings');
+                '       touch | video [fails] | lifecycle | context | tabs | settings');
   process.exit(2);
 }
 cases[what]().catch((e) => {
