@@ -29,8 +29,10 @@ struct GameEntry {
     std::function<std::string(const std::string& name)> appSetting;  // the value in force
     // Puts the game's state back to a new process's; every start runs it first.
     std::function<void()> resetState;
-    // Test hosts only: the level being played, as if the player had chosen it.
+    // Test hosts only: the level being played, as if the player had chosen it; one of the
+    // game's levels, 1 to `levels`.
     std::function<void(int level)> chooseLevel;
+    int levels = 0;
     std::string defaultAssetDir;  // the built asset folder
 };
 

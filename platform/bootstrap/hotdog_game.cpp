@@ -6,6 +6,7 @@
 #include "app/Entry.hpp"
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
+#include "screens/LevelScreen.hpp"
 
 namespace hdk {
 
@@ -24,6 +25,7 @@ GameEntry hotdogGame() {
     game.appSetting = [](const std::string& name) { return appSetting(name); };
     game.resetState = resetGameState;
     game.chooseLevel = [](int level) { WhichLevel = level; };
+    game.levels = LevelScreen::kLevels;
     return game;
 }
 

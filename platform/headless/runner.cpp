@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include <e2d/gl_renderer.hpp>
 #include <egl/headless_gl.hpp>
 
+#include "recording_header.hpp"
 #include "scenario.hpp"
 #include "script.hpp"
 #include "sdl_audio.hpp"
@@ -35,6 +38,7 @@ constexpr const char* kUsage =
 
 struct Options {
     std::string script, trace, shots = ".", data, assets;
+    std::vector<std::string> appSettings;  // as given
     bool noGl = false, help = false;
 };
 
@@ -66,7 +70,11 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
             return o;
         } else {
             try {
-                if (takeAppSetting(game, argc, argv, i)) continue;
+                const int at = i;
+                if (takeAppSetting(game, argc, argv, i)) {
+                    o.appSettings.insert(o.appSettings.end(), argv + at, argv + i + 1);
+                    continue;
+                }
             } catch (const std::invalid_argument& e) { throw UsageError(e.what()); }
             throw UsageError("unknown argument \"" + a + "\"");
         }
@@ -76,15 +84,37 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
     return o;
 }
 
-script::Script readScript(const std::string& name) {
-    if (name == "-") return script::parse(std::cin);
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) throw UsageError("cannot read the script \"" + name + "\": a folder");
-    std::ifstream in(name);
-    if (!in) throw UsageError("cannot read the script \"" + name + "\"");
-    script::Script script = script::parse(in);
+std::string readScriptText(const std::string& name) {
+    std::ifstream file;
+    if (name != "-") {
+        std::error_code ec;
+        if (std::filesystem::is_directory(name, ec))
+            throw UsageError("cannot read the script \"" + name + "\": a folder");
+        file.open(name, std::ios::binary);
+        if (!file) throw UsageError("cannot read the script \"" + name + "\"");
+    }
+    std::istream& in = name == "-" ? std::cin : file;
+    std::ostringstream text;
+    text << in.rdbuf();
     if (in.bad()) throw UsageError("cannot read the script \"" + name + "\"");
-    return script;
+    return text.str();
+}
+
+// A window session replayed without the app settings it was recorded with may play
+// otherwise (another privacy address is another page opened): say so, and with what.
+void compareRecordedSettings(const std::string& text, const Options& o) {
+    const std::optional<RecordingHeader> header = readRecordingHeader(text);
+    auto byName = [](const std::vector<std::string>& words) {
+        std::map<std::string, std::string> m;
+        for (std::size_t i = 0; i + 1 < words.size(); i += 2) m[words[i]] = words[i + 1];
+        return m;
+    };
+    if (!header || byName(header->appSettings) == byName(o.appSettings)) return;
+    std::string recorded;
+    for (const std::string& w : header->appSettings) recorded += " \"" + e2d::printable(w) + "\"";
+    std::cerr << "hotdog: warning: " << e2d::printable(o.script)
+              << " was recorded with other app settings than this replay's (recorded:"
+              << (recorded.empty() ? " none" : recorded) << "); its trace may differ from the recording's\n";
 }
 
 }  // namespace
@@ -98,7 +128,9 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
             std::cout << kUsage;
             return 0;
         }
-        script = readScript(o.script);
+        const std::string text = readScriptText(o.script);
+        script = script::parse(text);
+        compareRecordedSettings(text, o);
     } catch (const UsageError& e) {
         std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n" << kUsage;
         return 2;

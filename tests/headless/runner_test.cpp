@@ -20,6 +20,7 @@
 
 #include <egl/png_file.hpp>
 
+#include "recording_header.hpp"
 #include "script_recorder.hpp"
 
 namespace fs = std::filesystem;
@@ -415,7 +416,7 @@ TEST_F(Runner, ARecordedWindowSessionReplaysToTheSameTraceEveryTime) {
     // A session as the window writes it: times are real seconds between frames.
     std::ostringstream script;
     {
-        hdk::ScriptRecorder rec(script, "hotdog --headless --script FILE");
+        hdk::ScriptRecorder rec(script, hdk::writeRecordingHeader({"session.script", {}}));
         rec.setTime(0.2049);  // frame 12.29 -> 12
         rec.down({300.25f, 200.5f});
         rec.setTime(0.2301);  // frame 13.8 -> 14
