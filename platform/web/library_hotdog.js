@@ -6,6 +6,8 @@ mergeInto(LibraryManager.library, {
     buffers: {},     // path -> Promise of an AudioBuffer (or null when it cannot be decoded)
     effects: {},     // id -> {source, stopped}
     music: null,
+    touched: false,  // the page was touched, so the browser lets it sound (at once, or very soon)
+    sounded: 0,      // effects started on a channel, for the page's tests
     ready: function () {
       if (HdkAudio.channels) return true;
       var Ctx = window.AudioContext || window.webkitAudioContext;
@@ -18,11 +20,19 @@ mergeInto(LibraryManager.library, {
       });
       // Browsers keep sound off until the player touches the page.
       var wake = function () {
+        HdkAudio.touched = true;
         HdkAudio.channels.forEach(function (c) { if (!c.paused && c.ctx.state === 'suspended') c.ctx.resume(); });
       };
       ['pointerdown', 'keydown', 'touchend'].forEach(function (e) { window.addEventListener(e, wake, true); });
       Module.page.audio = HdkAudio;  // for hotdog.audio()
       return true;
+    },
+    // Whether an effect due now can sound: not while the browser keeps the page silent until
+    // its first touch. Such an effect is dropped, not kept to sound late, all at once with
+    // every other one due meanwhile; music waits, and plays on from where it is.
+    effectCanSound: function () {
+      var c = HdkAudio.channels[0];
+      return HdkAudio.touched || c.paused || c.ctx.state !== 'suspended';
     },
     buffer: function (path) {
       if (!HdkAudio.buffers[path]) {
@@ -63,10 +73,12 @@ mergeInto(LibraryManager.library, {
 
   hdk_audio_effect__deps: ['$HdkAudio'],
   hdk_audio_effect: function (path, loop, pitch, pan, gain, id) {
+    if (!HdkAudio.ready() || !HdkAudio.effectCanSound()) return;
     var e = { source: null, stopped: false };
     HdkAudio.effects[id] = e;
     HdkAudio.start(0, UTF8ToString(path), loop, pitch, pan, gain, function () { return !e.stopped; }, function (src) {
       e.source = src;
+      ++HdkAudio.sounded;
       src.onended = function () { if (HdkAudio.effects[id] === e) delete HdkAudio.effects[id]; };
     });
   },

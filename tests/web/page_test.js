@@ -46,8 +46,10 @@ function chromiumPath() {
 }
 
 // Opens the page in a fresh browser. `viewport` is the window's size; `storage` entries are
-// in the browser's local storage before the page starts.
-async function withPage(query, body, { viewport = { width: 1136, height: 640 }, storage = {} } = {}) {
+// in the browser's local storage before the page starts. With `silentUntilTouched` the page's
+// audio contexts start suspended, as a browser keeps a page it drives (this one lets every
+// page sound at once, treating it as touched).
+async function withPage(query, body, { viewport = { width: 1136, height: 640 }, storage = {}, silentUntilTouched = false } = {}) {
   const { server, url } = await serve(env('HDK_WEB'));
   // Playwright gives the browser a fresh profile folder of its own.
   const browser = await chromium.launch({
@@ -61,6 +63,16 @@ async function withPage(query, body, { viewport = { width: 1136, height: 640 }, 
     await context.addInitScript((entries) => {
       for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
     }, storage);
+    if (silentUntilTouched) {
+      await context.addInitScript(() => {
+        const Real = window.AudioContext;
+        window.AudioContext = function (options) {
+          const ctx = new Real(options);
+          ctx.suspend();
+          return ctx;
+        };
+      });
+    }
     const page = await context.newPage();
     // What the loading panel said, for the tests that look at it.
     await page.addInitScript(() => {
@@ -282,6 +294,11 @@ async function lifecycleCase() {
     const alerts = (evs) => evs.filter((e) => e.ev === 'host' && e.method === 'showNativeAlert');
     const exitAlert = ['Alert', 'Are you sure you want exit?', 'NO', 'YES', ''];
     await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
+    // The title's two effects (3.2 s and 4.2 s) came while the browser kept the page silent:
+    // they are gone, not kept to sound together at the first touch.
+    const silent = await page.evaluate(() => window.hotdog.audio());
+    if (silent.effects !== 'suspended' || silent.effectsSounded !== 0)
+      throw new Error(`before the first touch: ${JSON.stringify(silent)}`);
     await page.keyboard.press('Escape');  // also the touch that lets the page sound
     const sound = async (what, test) => {
       const end = Date.now() + 10000;
@@ -292,6 +309,7 @@ async function lifecycleCase() {
       }
     };
     await sound('playing the title music', (a) => a && a.musicPlaying && a.music === 'running' && a.effects === 'running');
+    if ((await page.evaluate(() => window.hotdog.audio())).effectsSounded !== 0) throw new Error('an effect due before the touch sounded at it');
     const first = await until(page, 'the exit dialog', (evs) => alerts(evs)[0]);
     if (JSON.stringify(first.args) !== JSON.stringify(exitAlert)) throw new Error(`the alert asked ${JSON.stringify(first.args)}`);
     await page.screenshot({ path: path.join(out, 'live-dialog.png') });
@@ -335,7 +353,7 @@ async function lifecycleCase() {
     const wrong = again.filter((e) => e.name === 'LevelScreen' || (e.ev === 'volume' && e.value === 0));
     if (wrong.length) throw new Error(`played again: ${wrong.map((e) => JSON.stringify(e)).join(', ')}`);
     console.log('Escape and the back navigation asked to leave; NO stayed, YES ended; hiding paused, showing resumed');
-  });
+  }, { silentUntilTouched: true });
 }
 
 // The canvas's WebGL context lost and given back by the browser (WEBGL_lose_context) while
