@@ -1,7 +1,8 @@
 #include "runner.hpp"
 
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -12,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <e2d/asset_file.hpp>
 #include <e2d/e2d.hpp>
 
 #include <e2d/gl_renderer.hpp>
@@ -85,19 +87,16 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
 }
 
 std::string readScriptText(const std::string& name) {
-    std::ifstream file;
-    if (name != "-") {
-        std::error_code ec;
-        if (std::filesystem::is_directory(name, ec))
-            throw UsageError("cannot read the script \"" + name + "\": a folder");
-        file.open(name, std::ios::binary);
-        if (!file) throw UsageError("cannot read the script \"" + name + "\"");
+    if (name == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        if (std::cin.bad()) throw UsageError("cannot read the script \"-\"");
+        return text.str();
     }
-    std::istream& in = name == "-" ? std::cin : file;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw UsageError("cannot read the script \"" + name + "\"");
-    return text.str();
+    e2d::FileError problem;
+    const auto text = e2d::readAssetFile(name, e2d::kMaxScriptFileBytes, problem);
+    if (!text) throw UsageError("cannot read the script \"" + name + "\": the file " + problem.what);
+    return std::string(text->begin(), text->end());
 }
 
 // A window session replayed without the app settings it was recorded with may play
@@ -141,9 +140,11 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
     }
     std::ofstream traceFile;
     if (!o.trace.empty()) {
+        errno = 0;
         traceFile.open(o.trace, std::ios::trunc);
         if (!traceFile) {
-            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\"\n";
+            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\""
+                      << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
             return 1;
         }
     }
