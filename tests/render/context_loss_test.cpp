@@ -26,7 +26,7 @@ protected:
     }
 
     // The window as the scene stands now, drawn without running a frame.
-    std::vector<std::uint8_t> picture() {
+    std::vector<std::uint8_t> shown() {
         e2d::director().drawFrame();
         return renderer_->readPixels();
     }
@@ -35,6 +35,11 @@ protected:
         std::size_t n = 0;
         for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
         return n + (a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
+    }
+
+    // A picture of one colour in the test's own folder, by its full path.
+    std::string writtenPicture(const std::string& name, int w, int h, Rgba c) {
+        return (assets_ / RenderTest::picture(name, w, h, [c](int, int) { return c; })).string();
     }
 
     // A bite out of `plate` at its own point `at`, keeping what is there.
@@ -77,13 +82,13 @@ TEST_F(ContextLoss, EverythingDrawnComesBackTheSame) {
     bite(*plate, {60, 60});
     bite(*plate, {200, 120});
 
-    const std::vector<std::uint8_t> before = picture();
+    const std::vector<std::uint8_t> before = shown();
     ASSERT_GT(differing(before, std::vector<std::uint8_t>(before.size())), before.size() / 2);
     loseContext();
-    EXPECT_EQ(differing(picture(), before), 0u);
+    EXPECT_EQ(differing(shown(), before), 0u);
     // Lost again while nothing drew in between: the second context has it all as well.
     loseContext();
-    EXPECT_EQ(differing(picture(), before), 0u);
+    EXPECT_EQ(differing(shown(), before), 0u);
     EXPECT_EQ(trace_.logsMentioning("renderer:"), 0);
 }
 
@@ -101,7 +106,7 @@ TEST_F(ContextLoss, DrawingIntoARenderTargetAfterTheLossKeepsWhatItHeld) {
     plate->end();
     bite(*plate, {60, 60});
     bite(*plate, {200, 120});
-    const std::vector<std::uint8_t> reference = picture();
+    const std::vector<std::uint8_t> reference = shown();
 
     plate->begin(e2d::Color4F{0, 1, 0, 1});
     plate->drawNode(*dish);
@@ -109,14 +114,48 @@ TEST_F(ContextLoss, DrawingIntoARenderTargetAfterTheLossKeepsWhatItHeld) {
     bite(*plate, {60, 60});
     loseContext();
     bite(*plate, {200, 120});
-    EXPECT_EQ(differing(picture(), reference), 0u);
+    EXPECT_EQ(differing(shown(), reference), 0u);
 
     // A pass that clears needs nothing of the old drawing.
     loseContext();
     plate->begin(e2d::Color4F{0, 0, 1, 1});
     plate->end();
-    pixels_ = picture();
+    pixels_ = shown();
     EXPECT_TRUE(near(at(568, 320), {0, 0, 255, 255}, 0)) << at(568, 320);
+}
+
+// Bites by the hundred into a small target: what comes back is its pixels as they were,
+// however the renderer keeps them (the passes, or the pixels once those take less).
+TEST_F(ContextLoss, ATargetBittenManyTimesComesBackAsItWas) {
+    auto scene = e2d::Scene::create();
+    auto plate = e2d::RenderTexture::create(40, 30);
+    plate->setPosition(568, 320);
+    plate->setScale(8);
+    scene->addChild(plate);
+    auto dish = e2d::Sprite::create("Main_Hot Dog.png");
+    dish->setPosition(20, 15);
+    dish->setScale(0.2f);
+    auto bite = e2d::Sprite::create(writtenPicture("crumb.png", 3, 3, Rgba{0, 0, 0, 200}));
+    bite->setBlendFunc(e2d::BlendFunc::erase());
+    e2d::director().runWithScene(scene);
+    plate->begin(e2d::Color4F{0, 0.5f, 0, 1});
+    plate->drawNode(*dish);
+    plate->end();
+    for (int i = 0; i < 300; ++i) {
+        bite->setPosition(float((i * 7) % 40) + 0.5f, float((i * 11) % 30) + 0.5f);
+        plate->begin();
+        plate->drawNode(*bite);
+        plate->end();
+    }
+    const std::vector<std::uint8_t> before = shown();
+    loseContext();
+    bite->setPosition(20.5f, 15.5f);  // one more after the loss
+    plate->begin();
+    plate->drawNode(*bite);
+    plate->end();
+    const std::vector<std::uint8_t> after = shown();
+    EXPECT_GT(differing(after, before), 0u) << "the last bite shows";
+    EXPECT_LT(differing(after, before), 9u * 8 * 8 * 4) << "and nothing else changed";
 }
 
 // While there is no context nothing is played to GL, and the game's frames and render

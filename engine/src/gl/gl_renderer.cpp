@@ -125,6 +125,20 @@ struct TargetHistory {
         std::vector<Step> steps;
     };
     std::vector<Pass> passes;
+    std::size_t bytes = 0;  // about what the steps take
+
+    // A pass begins; one that clears makes everything before it needless.
+    void begin(std::optional<Color4F> clear) {
+        if (clear) {
+            passes.clear();
+            bytes = 0;
+        }
+        passes.push_back({clear, {}});
+    }
+    void add(Step step) {
+        bytes += sizeof(Step) + step.quads.size() * sizeof(Quad);
+        passes.back().steps.push_back(std::move(step));
+    }
 };
 
 // What a Texture keeps of this renderer: a handle on its GL names, shared with the frames
@@ -343,12 +357,12 @@ public:
     void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) override {
         if (texture && texture->isTarget() && !current(*texture)) redrawLost(*texture, std::nullopt);
         if (recording_)
-            recording_->passes.back().steps.push_back({TargetHistory::Step::Kind::Quads,
-                                                       Ptr<Texture>(texture),
-                                                       blend,
-                                                       globalZ,
-                                                       Rect(),
-                                                       {quads, quads + count}});
+            recording_->add({TargetHistory::Step::Kind::Quads,
+                             Ptr<Texture>(texture),
+                             blend,
+                             globalZ,
+                             Rect(),
+                             {quads, quads + count}});
         const std::size_t before = quads_.size();
         for (std::size_t i = 0; i < count; ++i)
             if (!outside(quads[i])) quads_.push_back(quads[i]);
@@ -372,8 +386,7 @@ public:
     // sorts them, so each command carries the clip that was current when it came in.
     void pushClip(float globalZ, const Rect& world) override {
         if (recording_)
-            recording_->passes.back().steps.push_back(
-                {TargetHistory::Step::Kind::PushClip, nullptr, BlendFunc(), globalZ, world, {}});
+            recording_->add({TargetHistory::Step::Kind::PushClip, nullptr, BlendFunc(), globalZ, world, {}});
         Rect r = world;
         const std::uint32_t outer = clipStack_.back();
         if (outer != 0) r = intersect(clips_[outer], r);
@@ -384,8 +397,7 @@ public:
 
     void popClip(float globalZ) override {
         if (recording_)
-            recording_->passes.back().steps.push_back(
-                {TargetHistory::Step::Kind::PopClip, nullptr, BlendFunc(), globalZ, Rect(), {}});
+            recording_->add({TargetHistory::Step::Kind::PopClip, nullptr, BlendFunc(), globalZ, Rect(), {}});
         if (clipStack_.size() > 1) clipStack_.pop_back();
         updateVisible();
     }
@@ -395,8 +407,7 @@ public:
         if (!current(target)) redrawLost(target, clear);
         const std::shared_ptr<GpuTexture> gt = gpuTexture(target);
         TargetHistory& history = historyOf(target);
-        if (clear) history.passes.clear();
-        history.passes.push_back({clear, {}});
+        history.begin(clear);
         TargetHistory* const outerHistory = recording_;
         recording_ = &history;
         building().keep.push_back(gt);  // the target may go before its pass is played
@@ -433,6 +444,7 @@ public:
         // Inline, the target holds the result when this returns, as it would without
         // recording.
         if (!threaded()) play();
+        keepHistorySmall(target, *gt, history);
     }
 
     // A picture file goes up over the next frames, decoded band by band as it goes; any
@@ -848,6 +860,39 @@ private:
                     }
                 }
             });
+    }
+
+    // A history that takes more than the target's own pixels (bites taken one by one, say)
+    // gives way to those pixels, read back now: a picture in memory, drawn as the one pass.
+    void keepHistorySmall(Texture& target, const GpuTexture& gt, TargetHistory& history) {
+        const int w = target.width(), h = target.height();
+        const std::size_t row = std::size_t(w) * 4, own = row * std::size_t(h);
+        if (history.bytes <= own || lost_) return;
+        std::vector<std::uint8_t> px(own);
+        withContext([&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, gt.fbo);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        });
+        // GL rows run bottom to top, a picture's top to bottom.
+        for (int y = 0; y < h / 2; ++y)
+            std::swap_ranges(px.begin() + std::ptrdiff_t(std::size_t(y) * row),
+                             px.begin() + std::ptrdiff_t(std::size_t(y + 1) * row),
+                             px.begin() + std::ptrdiff_t(std::size_t(h - 1 - y) * row));
+        Quad q;
+        const float xs[4] = {0, float(w), 0, float(w)}, ys[4] = {0, 0, float(h), float(h)};
+        for (int i = 0; i < 4; ++i) {
+            q.v[i].x = xs[i], q.v[i].y = ys[i];
+            q.v[i].u = i % 2 ? 1.0f : 0.0f, q.v[i].v = i < 2 ? 1.0f : 0.0f;
+            q.v[i].color = Color4B{255, 255, 255, 255};
+        }
+        history.begin(Color4F{0, 0, 0, 0});
+        history.add({TargetHistory::Step::Kind::Quads,
+                     Texture::fromPixels(w, h, std::move(px), target.name() + " as drawn"),
+                     {BlendFactor::One, BlendFactor::Zero},
+                     0,
+                     Rect(),
+                     {q}});
     }
 
     // ---- playing (where the context is current) -----------------------------------------
