@@ -1,4 +1,4 @@
-// bench_screens [--no-gl]: the game's screens, each reached the way a player reaches it
+// bench_screens [--no-gl] [--peaks]: the game's screens, each reached the way a player reaches it
 // (launch, title, play, level 1, each station's completion hand-off through the loading
 // screen, then the stations of levels 2 and 3 that exist), measured in steady state:
 //   cpu    main-thread CPU per frame: update and draw submission (CLOCK_THREAD_CPUTIME_ID)
@@ -9,7 +9,10 @@
 //   pix    picture pixels held on the CPU (decoded, not on the GPU yet); tex + pix is what
 //          the screen's pictures cost, whichever side holds them
 // and once: launch to first frame (from creating the GL context), the longest frame of
-// each station's opening, and the peak resident memory over each level's visit.
+// each station's opening, and the peak resident memory of each part of the run (launch
+// and title, the title's switch to the level selection, each level) and of the whole run:
+// the parts follow one another with no gap, so every transition is in one of them.
+// --peaks writes each frame that raises the peak (frame, screen, peak, resident) to stderr.
 // Every frame the bench runs, settling ones too, waits for the GPU (glFinish): a software
 // renderer would otherwise queue hundreds of frames, which then land in a later measured
 // frame and hold their memory meanwhile.
@@ -94,7 +97,7 @@ double mb(std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 class Bench {
 public:
-    explicit Bench(bool gl) : gl_(gl) {}
+    Bench(bool gl, bool peaks) : gl_(gl), peaks_(peaks) {}
 
     int run() {
         char dir[] = "/tmp/hdk-bench-screens-XXXXXX";
@@ -117,15 +120,15 @@ public:
         measure("LoadingScreen");
         reach("MainScreen", 8);  // the kitchen comes together, the play button rises
         measure("MainScreen");
+        endPart("launch and title");
         game.tap({514, 213});  // play
         reach("LevelScreen", 3);
         measure("LevelScreen");
+        endPart("title to level selection");
         game.tap({568, 320});  // level 1
-        std::vector<double> levelPeakMb;
         for (int level = 1; level <= LevelScreen::kLevels; ++level) {
-            resetPeak();
             visitLevel(level, /*fromLevelScreen=*/level == 1);
-            levelPeakMb.push_back(peakMb());
+            endPart("level " + std::to_string(level));
         }
         game.shutdown();
         std::filesystem::remove_all(dir);
@@ -142,9 +145,12 @@ public:
         std::printf("launch to first frame     %.1f ms (goal <= 150)\n", launchMs);
         std::printf("longest station opening   %.1f ms (goal <= 20)\n", longestOpening_);
         std::printf("peak memory at the first frame  %.1f MB\n", firstFrameMb);
-        for (std::size_t i = 0; i < levelPeakMb.size(); ++i)
-            std::printf("peak memory over level %zu       %.1f MB%s\n", i + 1, levelPeakMb[i],
-                        gl_ ? " (goal <= 100)" : "");
+        double whole = 0;
+        for (const auto& [part, peak] : partPeakMb_) {
+            std::printf("peak memory over %-26s %.1f MB\n", part.c_str(), peak);
+            whole = std::max(whole, peak);
+        }
+        std::printf("peak memory over the whole run %.1f MB%s\n", whole, gl_ ? " (goal <= 100)" : "");
         return 0;
     }
 
@@ -154,6 +160,13 @@ private:
         double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0, textureMb = 0,
                pixelMb = 0;
     };
+
+    // The peak since the last part ended is this part's; the next starts from now.
+    void endPart(const std::string& name) {
+        partPeakMb_.emplace_back(name, std::max(partPeak_, peakMb()));
+        resetPeak();
+        partPeak_ = 0;
+    }
 
     Frame frame() {
         Frame f;
@@ -166,6 +179,17 @@ private:
         f.wallMs = ms(Clock::now() - w0);
         f.allocations = t_allocations;
         if (game_->renderer()) f.draws = game_->renderer()->drawCallsLastFrame();
+        ++frameCount_;
+        // Read every frame: the kernel's high-water mark is brought up to date only when
+        // memory is unmapped, so a peak handed back another way (a heap trimmed in place)
+        // would be gone from it by the end of the part.
+        const double peak = peakMb();
+        if (peaks_ && peak > partPeak_ + 0.05)
+            std::fprintf(stderr, "peak: frame %ld %s %.1f MB (resident %.1f, tex %.1f, pix %.1f)\n", frameCount_,
+                         game_->sceneName().c_str(), peak, residentMb(),
+                         game_->renderer() ? mb(game_->renderer()->textureBytes()) : 0.0,
+                         mb(e2d::director().textures().cpuBytes()));
+        partPeak_ = std::max(partPeak_, peak);
         return f;
     }
 
@@ -246,8 +270,11 @@ private:
         }
     }
 
-    bool gl_;
+    bool gl_, peaks_;
     hdk::GameDriver* game_ = nullptr;
+    std::vector<std::pair<std::string, double>> partPeakMb_;
+    long frameCount_ = 0;
+    double partPeak_ = 0;
     std::vector<Row> rows_;
     std::vector<std::string> missing_;
     double longestOpening_ = 0;
@@ -256,14 +283,16 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool gl = true;
+    bool gl = true, peaks = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--no-gl") {
             gl = false;
+        } else if (std::string(argv[i]) == "--peaks") {
+            peaks = true;
         } else {
-            std::fprintf(stderr, "usage: bench_screens [--no-gl]\n");
+            std::fprintf(stderr, "usage: bench_screens [--no-gl] [--peaks]\n");
             return 2;
         }
     }
-    return Bench(gl).run();
+    return Bench(gl, peaks).run();
 }
