@@ -363,7 +363,7 @@ private:
             quit_ = true;
             return;
         }
-        if (w_.vsync) SDL_GL_SetSwapInterval(1);
+        SDL_GL_SetSwapInterval(1);             // swapping with the display, as the first context did
         SDL_GL_MakeCurrent(window_, nullptr);  // for the render thread to take
         renderer_->contextRestored();
     }
