@@ -7,7 +7,8 @@ With --assets: the page's icons and its "turn your phone" picture, drawn from th
 own pictures (icons/, turn-phone.png). Always: files.json, every file of the page with
 its size and SHA-256 (the page checks each download against it; its version names the
 build), and sw.js, the service worker SW_SOURCE with that list in front, so that a new
-build is a new worker. Run again on a changed folder, it seals that folder as a new build.
+build is a new worker. Run again on a changed folder, it seals that folder as a new build;
+on a relink of unchanged sources, as the same build.
 """
 
 import argparse
@@ -16,7 +17,9 @@ import gzip
 import hashlib
 import json
 import os
+import re
 import sys
+import uuid
 
 from PIL import Image, ImageDraw
 
@@ -106,7 +109,29 @@ def pictures(assets, web):
     write_png(turn_phone(hot_dog), os.path.join(web, "turn-phone.png"))
 
 
+# The runtime's file packager stamps hotdog.js with a random id for hotdog.data (read only
+# by a preload cache the page does not use), so each link of unchanged sources would be a
+# new build and send returning visitors the whole game again: the id is made from the data.
+PACKAGE_ID = re.compile(rb'"package_uuid":"[0-9a-f-]{36}"')
+
+
+def stable_package_id(web):
+    script, data = os.path.join(web, "hotdog.js"), os.path.join(web, "hotdog.data")
+    if not (os.path.isfile(script) and os.path.isfile(data)):
+        return
+    with open(data, "rb") as f:
+        made = uuid.UUID(hashlib.sha256(f.read()).hexdigest()[:32])
+    with open(script, "rb") as f:
+        body = f.read()
+    stamped = PACKAGE_ID.sub(b'"package_uuid":"' + str(made).encode() + b'"', body)
+    if stamped != body:
+        with open(script + ".tmp", "wb") as f:
+            f.write(stamped)
+        os.replace(script + ".tmp", script)
+
+
 def seal(web, sw_source):
+    stable_package_id(web)
     files = {}
     for root, dirs, names in os.walk(web):
         dirs.sort()

@@ -1,8 +1,8 @@
 // The page's service worker: it keeps every file of one build (self.HDK_BUILD, written in
 // front of this file by tools/web_package.py) in a cache named after the build, and answers
 // the page from it, so that after one visit the game loads and plays with no network. A new
-// build is a new worker (its list differs): it fetches the whole new build, takes over,
-// and drops the old build.
+// build is a new worker (its list differs): it keeps the whole new build (fetching what
+// the old one does not share), takes over, and drops the old build.
 'use strict';
 const build = self.HDK_BUILD;
 const cacheName = 'hotdog-kitchen-' + build.version;
@@ -15,12 +15,33 @@ function pageFile(url) {
   return u.pathname.substring(scope.pathname.length);
 }
 
+// The files this build shares with a build kept before (the same size and hash, by that
+// build's own list), taken from its cache: a new build costs a returning visitor only
+// what changed. name -> response.
+async function keptBefore() {
+  const kept = new Map();
+  for (const name of await caches.keys()) {
+    if (!name.startsWith('hotdog-kitchen-') || name === cacheName) continue;
+    const old = await caches.open(name);
+    let files = null;
+    try { files = (await (await old.match('files.json')).json()).files; } catch (e) { continue; }
+    for (const [file, f] of Object.entries(files || {})) {
+      const now = build.files[file];
+      if (kept.has(file) || !now || !f || now.sha256 !== f.sha256 || now.size !== f.size) continue;
+      const response = await old.match(file);
+      if (response) kept.set(file, response);
+    }
+  }
+  return kept;
+}
+
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
+    const kept = await keptBefore();
     // Each file checked against the build's hash: a file of another build is refused.
     await Promise.all(Object.entries(build.files).map(async ([name, f]) => {
-      const response = await fetch(new Request(name, { cache: 'no-cache', integrity: 'sha256-' + f.sha256 }));
+      const response = kept.get(name) || await fetch(new Request(name, { cache: 'no-cache', integrity: 'sha256-' + f.sha256 }));
       if (!response.ok) throw new Error(`${name}: ${response.status}`);
       await cache.put(name, response);
     }));

@@ -68,7 +68,7 @@ async function withBrowser(body, dir = env('HDK_WEB')) {
            '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
   try {
-    await body(browser, url);
+    await body(browser, url, server);
   } finally {
     await browser.close();
     server.close();
@@ -254,7 +254,8 @@ async function touchScreen(page) {
 
 // From the launch to level 1 chosen: the title's play button, the interstitial, the level.
 async function playToLevelOne(page, screen, titleShot) {
-  await until(page, 'the title with its play button risen', (evs, t) => t > 11.5 && evs.some((e) => e.name === 'MainScreen'));
+  const title = await until(page, 'the title', (evs) => evs.find((e) => e.name === 'MainScreen'));
+  await until(page, 'the title with its play button risen', (evs, t) => t > title.t + 8.4);
   if (titleShot) await page.screenshot({ path: path.join(out, titleShot) });
   await screen.tap(514, 213);
   const levels = await until(page, 'the level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
@@ -603,19 +604,29 @@ async function installCase() {
   });
 }
 
-// A new build served where the old one was: the next visit finds the new service worker,
-// which keeps the new build whole and drops the old; the visit after runs the new build.
+// A relink of the same sources is the same build. A new build served where the old one
+// was: the next visit finds the new service worker, which keeps the new build whole (what
+// it shares with the old taken from the old's cache) and drops the old; the visit after
+// runs the new build.
 async function updateCase() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-web-'));
   fs.cpSync(env('HDK_WEB'), dir, { recursive: true });
-  await withBrowser(async (browser, url) => {
+  await withBrowser(async (browser, url, server) => {
     const { page, problems } = await openPage(browser, url, '');
     await offlineCopy(page);
     const old = await page.evaluate(() => window.hotdog.build);
+    const seal = () => /build (\w+)/.exec(execFileSync('/usr/bin/python3', [path.join(__dirname, '../../tools/web_package.py'), dir,
+                                                      '--sw', path.join(__dirname, '../../platform/web/sw.js')], { encoding: 'utf8' }))[1];
+    // A relink of unchanged sources stamps hotdog.js with a new random package id: still the same build.
+    const script = path.join(dir, 'hotdog.js'), linked = fs.readFileSync(script, 'utf8');
+    const relinked = linked.replace(/"package_uuid":"[0-9a-f-]{36}"/, `"package_uuid":"${require('crypto').randomUUID()}"`);
+    if (relinked === linked) throw new Error('hotdog.js holds no package id to stamp anew');
+    fs.writeFileSync(script, relinked);
+    if (seal() !== old) throw new Error(`a relink of the same sources sealed as a new build, not ${old}`);
     fs.appendFileSync(path.join(dir, 'page.css'), '/* the next build */\n');
-    const sealed = execFileSync('/usr/bin/python3', [path.join(__dirname, '../../tools/web_package.py'), dir,
-                                                     '--sw', path.join(__dirname, '../../platform/web/sw.js')], { encoding: 'utf8' });
-    const next = /build (\w+)/.exec(sealed)[1];
+    const next = seal();
+    const asked = new Set();
+    server.on('request', (req) => asked.add(decodeURIComponent(new URL(req.url, url).pathname.slice(1))));
     await page.reload();  // the new worker installs and takes over (the page may start again)
     const end = Date.now() + 30000;
     for (let keys; JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next]);) {
@@ -631,13 +642,16 @@ async function updateCase() {
       throw new Error('the new build did not replace the old one');
     const keys = await page.evaluate(() => caches.keys());
     if (JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next])) throw new Error(`caches: ${keys}`);
+    // What the two builds share came from the old one's cache: only the changed file was sent again.
+    const shared = ['hotdog.data', 'hotdog.wasm', 'hotdog.js'].filter((f) => asked.has(f));
+    if (!asked.has('page.css') || shared.length) throw new Error(`the new build fetched ${[...asked].sort().join(', ')}`);
     if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
     console.log(`build ${old} replaced by ${next}, its cache dropped`);
   }, dir);
 }
 
-// A phone (3 device pixels per CSS pixel): held upright it shows the turn hint; turned,
-// the game, drawn at the phone's density; the corner button makes it full screen; and the
+// A phone (3 device pixels per CSS pixel): held upright it shows the turn hint, the game
+// standing still behind it; turned, the game, drawn at the phone's density; the corner button makes it full screen; and the
 // touches play to level 1's first station.
 async function phoneCase() {
   const upright = { width: 390, height: 844 }, turned = { width: 844, height: 390 };
@@ -646,8 +660,15 @@ async function phoneCase() {
                                                             getComputedStyle(e).visibility !== 'hidden');
     if (!await shown('#turn') || await shown('#stage')) throw new Error('held upright, the page shows no turn hint');
     await page.screenshot({ path: path.join(out, 'phone-upright.png') });
+    // Under the hint the game stands still and silent: 5 s on, it is still on the loading screen.
+    const engine = (evs) => evs.filter((e) => e.ev === 'engine').map((e) => e.what).join(', ');
+    const still = await until(page, '5 s under the turn hint', (evs, t) => t > 5 && evs);
+    if (engine(still) !== 'pause' || !still.some((e) => e.ev === 'music-pause') || still.some((e) => e.name === 'MainScreen'))
+      throw new Error(`under the turn hint the game went on: engine ${engine(still)}; ` +
+                      still.slice(-6).map((e) => JSON.stringify(e)).join(' '));
     await page.setViewportSize(turned);
     if (await shown('#turn') || !await shown('#stage')) throw new Error('turned, the page still shows the hint');
+    await until(page, 'the game to go on once turned', (evs) => engine(evs) === 'pause, resume');
     const buffer = () => {
       const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
       const b = { w: c.width, h: c.height, cssW: r.width, cssH: r.height };
