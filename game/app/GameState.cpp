@@ -1,6 +1,5 @@
 #include "app/GameState.hpp"
 
-#include "app/AppConfig.hpp"
 #include "app/NativeAlert.hpp"
 
 int WhichLevel = 6;
@@ -13,7 +12,7 @@ bool isPopupTap = false;
 
 std::string videoAdKey(int level) { return "VedioAd" + std::to_string(level); }
 
-void resetGameStateForTests() {
+void resetGameState() {
     WhichLevel = 6;
     SubLevel = 0;
     Music = true;
@@ -21,6 +20,5 @@ void resetGameStateForTests() {
     Setting = nullptr;
     ScrollMainten = {0, 0};
     isPopupTap = false;
-    resetAppSettings();
-    NativeAlert::clearForTests();
+    NativeAlert::forgetAll();
 }

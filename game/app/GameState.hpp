@@ -24,7 +24,8 @@ std::string videoAdKey(int level);
 
 // The host class paths (`AppActivityClassName`, ...) are app settings: app/AppConfig.hpp.
 
-// Puts every global back to its start value, the app settings back to their defaults and
-// empties the alert callback table. Only tests call this: a real process starts with
-// them and never resets them.
-void resetGameStateForTests();
+// Puts every global back to its start value and empties the alert callback table. Every
+// start of the game does this first, so that a game started again in a process that lives
+// on (a phone's activity made anew, a page playing again) is the launch a new process would
+// make, decided by the settings alone.
+void resetGameState();

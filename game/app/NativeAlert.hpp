@@ -28,7 +28,8 @@ public:
     // forgets that alert's callback; an identifier not in the table does nothing.
     static void alertDidDismiss(const std::string& id, int index);
 
-    static void clearForTests() { callbacks_.clear(); }
+    // No alert is waited for any more (a new start of the game).
+    static void forgetAll() { callbacks_.clear(); }
 
 private:
     static std::unordered_map<std::string, std::pair<int, Callback>> callbacks_;

@@ -1,6 +1,7 @@
 #include "bootstrap.hpp"
 
 #include "allocator.hpp"
+#include "folder_lock.hpp"
 
 #include <sys/stat.h>
 
@@ -29,11 +30,27 @@ std::string inTheWay(const std::string& dataDir, const std::error_code& ec) {
     return "it is " + (S_ISREG(st.st_mode) ? std::string("a file") : e2d::kindOfFile(st.st_mode));
 }
 
-std::unique_ptr<e2d::SettingsStore> openSettings(const std::string& dataDir) {
+// The settings of `dataDir`, held for this process. When another game holds the folder this
+// one plays on a copy in memory, so that neither loses what the other saves, and `inUse` says so.
+std::unique_ptr<e2d::SettingsStore> openSettings(const std::string& dataDir, std::unique_ptr<FolderLock>& lock,
+                                                 bool& inUse) {
+    inUse = false;
     if (dataDir.empty()) return e2d::memorySettings();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (ec) e2d::logf("settings: cannot create the data folder %s: %s", dataDir.c_str(), inTheWay(dataDir, ec).c_str());
+    if (ec) {
+        e2d::logf("settings: cannot create the data folder %s: %s", dataDir.c_str(), inTheWay(dataDir, ec).c_str());
+        return e2d::openSettingsFile(settingsFileIn(dataDir));  // which says why it cannot keep the file
+    }
+    FolderLock::Outcome outcome = FolderLock::Outcome::Unlocked;
+    std::string why;
+    lock = FolderLock::take(dataDir, outcome, why);
+    if (outcome == FolderLock::Outcome::InUse) {
+        inUse = true;
+        return e2d::readSettingsFile(settingsFileIn(dataDir));
+    }
+    if (outcome == FolderLock::Outcome::Unlocked)
+        e2d::logf("settings: %s; another game on this folder could overwrite what this one saves", why.c_str());
     return e2d::openSettingsFile(settingsFileIn(dataDir));
 }
 
@@ -48,16 +65,23 @@ Game::Game(GameEntry entry) : entry_(std::move(entry)) {
 Game::~Game() {
     app_.reset();
     if (started_) e2d::Director::shutdown();
+    folder_.reset();  // after the last flush
 }
 
 void Game::start(HostSetup setup) {
     if (!app_) return;
+    // The previous game goes wholly first (its settings flushed, its scenes touching the
+    // state as they go), then the state is put back: this start is a new process's launch.
+    e2d::Director::shutdown();
+    folder_.reset();
+    if (entry_.resetState) entry_.resetState();
     returnBigBlocksWhenFreed();
     e2d::Services s;
     s.trace = setup.trace;
     s.assetDir = std::move(setup.assetDir);
     s.audio = setup.audio ? std::move(setup.audio) : e2d::nullAudio();
-    s.settings = openSettings(setup.dataDir);
+    bool inUse = false;
+    s.settings = openSettings(setup.dataDir, folder_, inUse);
     if (setup.wrapSettings) s.settings = setup.wrapSettings(std::move(s.settings));
     if (setup.trace) {
         s.audio = e2d::recordingAudio(std::move(s.audio), *setup.trace);
@@ -70,6 +94,9 @@ void Game::start(HostSetup setup) {
     };
     e2d::Director::start(std::move(s));
     started_ = true;
+    if (inUse)
+        e2d::director().messageBox("Hot Dog Kitchen", "Another Hot Dog Kitchen is playing on the data folder \"" +
+                                                          setup.dataDir + "\": this one plays on without saving.");
 }
 
 bool Game::launch() {

@@ -27,6 +27,8 @@ struct GameEntry {
     std::vector<std::string> appSettingNames;
     std::function<bool(const std::string& name, const std::string& value)> setAppSetting;
     std::function<std::string(const std::string& name)> appSetting;  // the value in force
+    // Puts the game's state back to a new process's; every start runs it first.
+    std::function<void()> resetState;
     // Test hosts only: the level being played, as if the player had chosen it; one of the
     // game's levels, 1 to `levels`.
     std::function<void(int level)> chooseLevel;
@@ -37,7 +39,10 @@ struct GameEntry {
 // What a host brings to a start. Services left null get the engine's silent ones.
 struct HostSetup {
     std::string assetDir;
-    std::string dataDir;  // folder of the settings file; empty keeps the settings in memory
+    // Folder of the settings file, held by one game process at a time: while another holds
+    // it, this game plays on a copy of its settings and saves nothing (and says so). Empty
+    // keeps the settings in memory.
+    std::string dataDir;
     // When set, wraps the settings file in the host's own layer (the browser keeps the
     // file in its storage after every flush).
     std::function<std::unique_ptr<e2d::SettingsStore>(std::unique_ptr<e2d::SettingsStore>)> wrapSettings;
@@ -53,6 +58,8 @@ struct HostSetup {
 // surface attributes before it has a surface), then start() hands the director the host's
 // services and launch() runs the start sequence. Ending frees the application, then the
 // director with every scene and texture, so the host keeps its GL context until then.
+class FolderLock;
+
 class Game {
 public:
     explicit Game(GameEntry entry);
@@ -64,7 +71,9 @@ public:
     // Null when the game made no application; start() and launch() then do nothing.
     e2d::Application* app() const { return app_.get(); }
 
-    // Replaces any running director with one on these services.
+    // Ends any running director, puts the game's state back as a new process has it
+    // (GameEntry::resetState) and starts a director on these services: each start is a
+    // first or later launch by the settings alone, however many came before in the process.
     void start(HostSetup setup);
     // The start sequence; afterwards there is a view. False when the game did not start.
     bool launch();
@@ -72,6 +81,7 @@ public:
 private:
     GameEntry entry_;
     std::unique_ptr<e2d::Application> app_;
+    std::unique_ptr<FolderLock> folder_;  // the data folder, held while this game runs
     bool started_ = false;
 };
 

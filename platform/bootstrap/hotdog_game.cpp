@@ -23,6 +23,7 @@ GameEntry hotdogGame() {
     game.appSettingNames.assign(std::begin(kAppSettingNames), std::end(kAppSettingNames));
     game.setAppSetting = [](const std::string& name, const std::string& value) { return setAppSetting(name, value); };
     game.appSetting = [](const std::string& name) { return appSetting(name); };
+    game.resetState = resetGameState;
     game.chooseLevel = [](int level) { WhichLevel = level; };
     game.levels = LevelScreen::kLevels;
     return game;

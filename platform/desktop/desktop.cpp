@@ -168,8 +168,9 @@ int openWindow(Window& w, const e2d::Application::SurfaceAttributes& s, e2d::Siz
 
 class Session {
 public:
-    Session(const Options& o, std::unique_ptr<Game> game, const Window& w, std::ostream* record, std::ostream* trace)
+    Session(const Options& o, std::unique_ptr<Game> game, Window& w, std::ostream* record, std::ostream* trace)
         : game_(game->entry()),
+          w_(w),
           window_(w.window),
           verbose_(o.verbose),
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
@@ -179,11 +180,12 @@ public:
         if (trace) trace_.emplace(*trace, [this] { return double(frames_) * interval_; });
         SDL_Window* window = window_;
         // The game's thread records each frame; a render thread of the renderer's own
-        // holds the context, plays the frame to GL and swaps, one frame behind.
-        SDL_GLContext context = w.context;
+        // holds the context (the window's of the moment: a GPU reset replaces it), plays
+        // the frame to GL and swaps, one frame behind.
+        Window* const held = &w;
         renderer_ = e2d::makeGlRenderer(
             drawableSize(window), game_.designSize, e2d::GlThreading::RenderThread,
-            {[window, context] { SDL_GL_MakeCurrent(window, context); },
+            {[held] { SDL_GL_MakeCurrent(held->window, held->context); },
              [window] { SDL_GL_MakeCurrent(window, nullptr); }, [window] { SDL_GL_SwapWindow(window); }});
         withOverlay_ = std::make_unique<OverlayRenderer>(*renderer_, overlay_);
         HostSetup s;
@@ -302,6 +304,8 @@ private:
         e2d::Director& d = e2d::director();
         switch (e.type) {
             case SDL_QUIT: quit_ = true; break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: newContext(); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -348,6 +352,22 @@ private:
         }
     }
 
+    // The GPU was reset, or what was drawn into targets is gone: the context goes and the
+    // window gets a new one, in which the renderer makes everything again. The game plays on.
+    void newContext() {
+        renderer_->contextLost();  // the render thread lets the old context go
+        SDL_GL_DeleteContext(w_.context);
+        w_.context = SDL_GL_CreateContext(window_);
+        if (!w_.context) {
+            std::cerr << "hotdog: no new OpenGL ES 2.0 context after the GPU was reset: " << SDL_GetError() << "\n";
+            quit_ = true;
+            return;
+        }
+        SDL_GL_SetSwapInterval(1);             // swapping with the display, as the first context did
+        SDL_GL_MakeCurrent(window_, nullptr);  // for the render thread to take
+        renderer_->contextRestored();
+    }
+
     static bool isBack(SDL_Keycode k) { return k == SDLK_ESCAPE || k == SDLK_BACKSPACE || k == SDLK_AC_BACK; }
 
     // The mouse is finger 0. The engine gets view pixels; the script gets the design
@@ -389,6 +409,7 @@ private:
     bool unseen() const { return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0; }
 
     const GameEntry& game_;
+    Window& w_;
     SDL_Window* window_;
     bool verbose_;
     const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -163,6 +163,14 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
             renderer = e2d::makeGlRenderer(pixels, game.designSize);
             parts.renderer = renderer.get();
             parts.writeShot = [&gl](const std::string& path, std::string& error) { return gl->writePng(path, error); };
+            parts.loseContext = [&gl, &renderer, pixels] {
+                renderer->contextLost();
+                gl.reset();
+                std::string error;
+                gl = egl::HeadlessGl::create(int(pixels.width), int(pixels.height), error);
+                if (!gl) throw std::runtime_error("lose-context: no new GL context: " + error);
+                renderer->contextRestored();
+            };
         }
         parts.setup.assetDir = o.assets;
         parts.setup.dataDir = o.data;

@@ -168,6 +168,13 @@ private:
         std::cerr << "hotdog: line " << line << ": shot " << e2d::printable(s.file) << " failed: " << error << "\n";
         ++failedShots_;
     }
+    // The window's last picture went with the context: a shot before the next frame shows
+    // it drawn again (drawing changes nothing in the game).
+    void execute(int, const script::LoseContext&) {
+        if (!parts_.loseContext) return;
+        parts_.loseContext();
+        if (drawn_ && drawLastFrame_) e2d::director().drawFrame();
+    }
     void execute(int, const script::Dump&) {
         nlohmann::json root;  // null when no scene runs yet
         if (e2d::Scene* scene = e2d::director().runningScene()) scene->dump(root);

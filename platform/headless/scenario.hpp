@@ -22,6 +22,9 @@ struct ScenarioParts {
     // is no picture, and then `noPictures` says why.
     std::function<bool(const std::string& path, std::string& error)> writeShot;
     std::string noPictures;
+    // The `lose-context` command: the renderer's context goes and a new one is made current
+    // (the renderer told of both). Empty where there is no context to lose.
+    std::function<void()> loseContext;
     std::string shotDir = ".";
     std::string traceName = "standard output";  // for the message when it cannot be written
 };

@@ -21,7 +21,7 @@ namespace {
 constexpr double kMaxMagnitude = 1e6;
 
 constexpr const char* kCommands =
-    "wait, down, move, up, cancel, tap, drag, key, background, foreground, host, shot, dump";
+    "wait, down, move, up, cancel, tap, drag, key, background, foreground, host, shot, dump, lose-context";
 
 // The words of one line, read left to right; every failure names what the command
 // needed at that place.
@@ -179,6 +179,10 @@ Command parseLine(Words& w) {
     if (c == "dump") {
         w.end("dump");
         return Dump{};
+    }
+    if (c == "lose-context") {
+        w.end("lose-context");
+        return LoseContext{};
     }
     w.fail("unknown command \"" + c + "\"; expected one of " + kCommands);
 }

@@ -43,8 +43,10 @@ struct Shot {
     std::string file;
 };
 struct Dump {};
+// The GL context is lost and a new one made, as when a phone's surface goes and comes back.
+struct LoseContext {};
 
-using Command = std::variant<Wait, Touch, Tap, Drag, KeyBack, Background, Foreground, Host, Shot, Dump>;
+using Command = std::variant<Wait, Touch, Tap, Drag, KeyBack, Background, Foreground, Host, Shot, Dump, LoseContext>;
 
 struct Line {
     int number = 0;  // 1-based line in the script

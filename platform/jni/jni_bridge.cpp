@@ -1,6 +1,7 @@
 // The library's side of a Java host: JNI_OnLoad registers the native callbacks on the
-// host's classes, and GameLib's natives let a Java host run the game without a display
-// (the director on the calling thread, settings in a data folder, no sound, no drawing).
+// host's classes, and GameLib's natives let a Java host run the game (the director on the
+// calling thread, settings in a data folder, no sound; drawn into the host's GL surface once
+// it has one).
 #include <jni.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <e2d/e2d.hpp>
+#include <e2d/gl_renderer.hpp>
 
 #include "hotdog_game.hpp"
 #include "jni_host.hpp"
@@ -30,6 +32,14 @@ const hdk::GameEntry& game() {
 
 // The one game of the process; start() replaces (and frees) the previous one.
 std::unique_ptr<hdk::Game> g_game;
+
+// What draws into the host's GL surface, from its first surfaceCreated on; it outlives the
+// games, as the host's surface does.
+std::unique_ptr<e2d::GlRenderer> g_renderer;
+
+void attachRenderer() {
+    if (g_renderer && g_game && e2d::Director::exists()) e2d::director().setRenderer(g_renderer.get());
+}
 
 // The thread that started the game, none while no game runs; the engine takes no locks, so
 // it is the only one allowed in. Atomic, as a start from elsewhere must see it to be refused.
@@ -132,6 +142,7 @@ bool startNow(const std::string& data, const std::string& assets) {
     s.host = std::move(host);
     g_game = std::make_unique<hdk::Game>(game());
     g_game->start(std::move(s));
+    attachRenderer();
     const InGame call;  // the start sequence may call the host too
     return g_game->launch();
 }
@@ -228,6 +239,30 @@ void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) {
     if (onEngineThread("GameLib.setLevel") && levelAccepted(level, game().levels)) game().chooseLevel(int(level));
 }
 
+// ---- GameLib: the host's GL surface ------------------------------------------------------
+
+void JNICALL nativeSurfaceCreated(JNIEnv*, jclass, jint width, jint height) {
+    if (!onEngineThread("GameLib.surfaceCreated")) return;
+    if (width <= 0 || height <= 0) {
+        e2d::logf("jni: GameLib.surfaceCreated: a surface of %dx%d pixels cannot be drawn on; ignored", int(width),
+                  int(height));
+        return;
+    }
+    const e2d::Size pixels{float(width), float(height)};
+    if (!g_renderer) {
+        g_renderer = e2d::makeGlRenderer(pixels, game().designSize);
+    } else {
+        g_renderer->contextRestored();  // nothing to do when the context was never lost
+        g_renderer->resize(pixels);
+    }
+    attachRenderer();
+}
+
+void JNICALL nativeSurfaceLost(JNIEnv*, jclass) {
+    if (!onEngineThread("GameLib.surfaceLost")) return;
+    if (g_renderer) g_renderer->contextLost();
+}
+
 jint JNICALL nativeSettingsFileInt(JNIEnv* env, jclass, jstring path, jstring key) {
     // Read as the next start would, changing nothing: the game may be flushing beside it.
     return e2d::readSettingsFile(toUtf8(env, path))->getInt(toUtf8(env, key));
@@ -312,6 +347,8 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
         native("time", "()D", nativeTime),
         native("setLevel", "(I)V", nativeSetLevel),
         native("settingsFileInt", "(Ljava/lang/String;Ljava/lang/String;)I", nativeSettingsFileInt),
+        native("surfaceCreated", "(II)V", nativeSurfaceCreated),
+        native("surfaceLost", "()V", nativeSurfaceLost),
     };
     registerOn(env, game().appSetting("activity-class"), activity);
     registerOn(env, game().appSetting("alert-class"), alert);
@@ -320,7 +357,10 @@ extern "C" JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
 }
 
 extern "C" JNIEXPORT void JNICALL JNI_OnUnload(JavaVM*, void*) {
-    // The JVM unloads libraries on a thread of its own, once no Java code can call in.
+    // The JVM unloads libraries on a thread of its own, once no Java code can call in; no
+    // context is current there, so the renderer makes no GL call as it goes.
     g_game.reset();
+    if (g_renderer) g_renderer->contextLost();
+    g_renderer.reset();
     setVm(nullptr);
 }

@@ -6,6 +6,8 @@ mergeInto(LibraryManager.library, {
     buffers: {},     // path -> Promise of an AudioBuffer (or null when it cannot be decoded)
     effects: {},     // id -> {source, stopped}
     music: null,
+    touched: false,  // the page was touched, so the browser lets it sound (at once, or very soon)
+    sounded: 0,      // effects started on a channel, for the page's tests
     ready: function () {
       if (HdkAudio.channels) return true;
       var Ctx = window.AudioContext || window.webkitAudioContext;
@@ -18,11 +20,19 @@ mergeInto(LibraryManager.library, {
       });
       // Browsers keep sound off until the player touches the page.
       var wake = function () {
+        HdkAudio.touched = true;
         HdkAudio.channels.forEach(function (c) { if (!c.paused && c.ctx.state === 'suspended') c.ctx.resume(); });
       };
       ['pointerdown', 'keydown', 'touchend'].forEach(function (e) { window.addEventListener(e, wake, true); });
       Module.page.audio = HdkAudio;  // for hotdog.audio()
       return true;
+    },
+    // Whether an effect due now can sound: not while the browser keeps the page silent until
+    // its first touch. Such an effect is dropped, not kept to sound late, all at once with
+    // every other one due meanwhile; music waits, and plays on from where it is.
+    effectCanSound: function () {
+      var c = HdkAudio.channels[0];
+      return HdkAudio.touched || c.paused || c.ctx.state !== 'suspended';
     },
     buffer: function (path) {
       if (!HdkAudio.buffers[path]) {
@@ -63,10 +73,12 @@ mergeInto(LibraryManager.library, {
 
   hdk_audio_effect__deps: ['$HdkAudio'],
   hdk_audio_effect: function (path, loop, pitch, pan, gain, id) {
+    if (!HdkAudio.ready() || !HdkAudio.effectCanSound()) return;
     var e = { source: null, stopped: false };
     HdkAudio.effects[id] = e;
     HdkAudio.start(0, UTF8ToString(path), loop, pitch, pan, gain, function () { return !e.stopped; }, function (src) {
       e.source = src;
+      ++HdkAudio.sounded;
       src.onended = function () { if (HdkAudio.effects[id] === e) delete HdkAudio.effects[id]; };
     });
   },
@@ -153,6 +165,48 @@ mergeInto(LibraryManager.library, {
       if (!FS.isFile(FS.stat(path).mode)) return;
       try { storage.setItem(prefix + name, FS.readFile(path, { encoding: 'utf8' })); } catch (e) { err('settings: cannot keep ' + path + ' in the browser: ' + e); }
     });
+  },
+
+  // Another tab's settings, as the storage holds them now, and the storage event that says
+  // another tab stored them (it fires in every tab of the page but the one that stored).
+  hdk_storage_read__deps: ['$HdkStorage'],
+  hdk_storage_read: function (dir, name) {
+    var storage = HdkStorage.storage();
+    var text = storage && storage.getItem(HdkStorage.prefix(UTF8ToString(dir)) + UTF8ToString(name));
+    if (typeof text !== 'string') return 0;
+    var n = lengthBytesUTF8(text) + 1, p = _malloc(n);
+    stringToUTF8(text, p, n);
+    return p;
+  },
+  hdk_storage_follow__deps: ['$HdkStorage'],
+  hdk_storage_follow: function (dir) {
+    var prefix = HdkStorage.prefix(UTF8ToString(dir));
+    if (HdkStorage.followed === prefix) return;
+    HdkStorage.followed = prefix;
+    window.addEventListener('storage', function (e) {
+      if (e.key && e.key.indexOf(prefix) === 0) Module._hdk_settings_stored_elsewhere();
+    });
+  },
+
+  // A scenario run's own WebGL context, on a canvas nobody sees, made current (0: none), and
+  // its loss for good, which frees its GPU memory at once.
+  hdk_page_own_context__deps: ['$GL'],
+  hdk_page_own_context: function (width, height) {
+    var canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    var handle = GL.createContext(canvas, { alpha: false, depth: true, stencil: true, antialias: false,
+                                            premultipliedAlpha: true, majorVersion: 1, minorVersion: 0 });
+    if (handle) GL.makeContextCurrent(handle);
+    return handle;
+  },
+  hdk_page_drop_context__deps: ['$GL'],
+  hdk_page_drop_context: function (handle) {
+    var context = GL.getContext(handle);
+    if (!context) return;
+    var lose = context.GLctx.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
+    GL.deleteContext(handle);
   },
 
   hdk_host_interstitial: function () { Module.page.showInterstitial(); },

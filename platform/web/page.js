@@ -62,12 +62,13 @@
     // The trace of the game being played (with ?trace), JSON Lines.
     sessionTrace() { return Module.UTF8ToString(Module._hdk_session_trace()); },
     sessionClock() { return Module._hdk_session_clock(); },
-    // What Web Audio is doing: each channel's context state, and whether music sounds.
+    // What Web Audio is doing: each channel's context state, whether music sounds, and how
+    // many effects were started.
     audio() {
       const a = page.audio;
       if (!a) return null;
       return { effects: a.channels[0].ctx.state, music: a.channels[1].ctx.state,
-               musicPlaying: !!(a.music && a.music.source) };
+               musicPlaying: !!(a.music && a.music.source), effectsSounded: a.sounded };
     },
   };
   let shotRuns = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,14 @@
 #include "web_services.hpp"
 
 extern "C" {
-void hdk_page_first_frame();            // tells the page (time to the first frame)
-int hdk_page_autoplay();                // false when the page only plays scenarios
-int hdk_page_traced();                  // true when the page's game writes a trace
-int hdk_page_fixed_step();              // each frame 1/60 s of game time, however long it took
-void hdk_page_ended();                  // the game ended itself (its exit dialog answered "YES")
-void hdk_page_failed(const char* why);  // the page cannot run the game at all
+void hdk_page_first_frame();                      // tells the page (time to the first frame)
+int hdk_page_autoplay();                          // false when the page only plays scenarios
+int hdk_page_traced();                            // true when the page's game writes a trace
+int hdk_page_fixed_step();                        // each frame 1/60 s of game time, however long it took
+void hdk_page_ended();                            // the game ended itself (its exit dialog answered "YES")
+void hdk_page_failed(const char* why);            // the page cannot run the game at all
+int hdk_page_own_context(int width, int height);  // a new context on a canvas of its own, made current; 0: none
+void hdk_page_drop_context(int context);          // loses that context for good
 }
 
 namespace hdk::web {
@@ -51,6 +54,8 @@ const GameEntry& game() {
     }();
     return g;
 }
+
+bool canvasLost = false;  // the canvas's WebGL context is gone, until the browser gives it back
 
 // The canvas's drawing buffer: the design size until the page sizes it to the screen's
 // pixels (hdk_resize); page.css lays it out.
@@ -89,6 +94,7 @@ public:
             e2d::director().setRenderer(renderer_.get());
             e2d::director().setContentScale(pixelsPerPoint());
         }
+        if (canvasLost) renderer_->contextLost();  // made in a context that is gone
     }
 
     // The canvas now has `pixels`: the scene is stretched onto them, its text rendered anew.
@@ -146,6 +152,7 @@ public:
 
     std::string trace() const { return traceText_.str(); }
     double clock() const { return clock_; }
+    e2d::GlRenderer& renderer() { return *renderer_; }
 
 private:
     std::ostringstream traceText_;
@@ -165,6 +172,34 @@ void tick() {
     if (session) session->frame();
 }
 
+// ---- the canvas's context lost and given back --------------------------------------------
+// The browser takes a page's WebGL context away when the GPU resets or memory runs short.
+// The game plays on without pictures; once the context is back its renderer makes them
+// all again. Preventing the loss's default is what lets the browser give it back.
+
+EM_BOOL onContextLost(int, const void*, void*) {
+    canvasLost = true;
+    if (session) session->renderer().contextLost();
+    return EM_TRUE;
+}
+
+EM_BOOL onContextRestored(int, const void*, void*) {
+    canvasLost = false;
+    // The restored context has none of the extensions switched on that the first one had.
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_get_current_context();
+    std::istringstream names(emscripten_webgl_get_supported_extensions());
+    for (std::string name; names >> name;)
+        if (name.find("lose_context") == std::string::npos && name.find("debug") == std::string::npos)
+            emscripten_webgl_enable_extension(ctx, name.c_str());
+    if (session) session->renderer().contextRestored();
+    return EM_TRUE;
+}
+
+void followContextLoss() {
+    emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, onContextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, onContextRestored);
+}
+
 bool makeContext() {
     EmscriptenWebGLContextAttributes a;
     emscripten_webgl_init_context_attributes(&a);
@@ -182,6 +217,7 @@ bool makeContext() {
         hdk_page_failed("this browser gives the page no WebGL context");
         return false;
     }
+    followContextLoss();
     return true;
 }
 
@@ -249,8 +285,24 @@ EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, int length, const ch
     }
     session.reset();
     const e2d::Size design = web::game().designSize;
+    // A run draws in a context of its own, so that `lose-context` can lose it for real and
+    // make another; the canvas's context is the game's again afterwards.
+    const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE canvasContext = emscripten_webgl_get_current_context();
+    int own = hdk_page_own_context(int(design.width), int(design.height));
+    if (!own) {
+        std::cerr << "hotdog: the browser gives a scenario run no WebGL context\n";
+        emscripten_webgl_make_context_current(canvasContext);
+        return 1;
+    }
     std::unique_ptr<e2d::GlRenderer> renderer = e2d::makeGlRenderer(design, design);
     ScenarioParts parts;
+    parts.loseContext = [&renderer, &own, design] {
+        renderer->contextLost();
+        hdk_page_drop_context(own);
+        own = hdk_page_own_context(int(design.width), int(design.height));
+        if (!own) throw std::runtime_error("lose-context: the browser gives no new WebGL context");
+        renderer->contextRestored();
+    };
     parts.setup.assetDir = web::kAssets;
     parts.setup.dataDir = "/scenario/" + std::to_string(++web::scenarios);
     parts.shotDir = shotDir;
@@ -267,6 +319,9 @@ EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, int length, const ch
         status = playScenario(script, web::game(), std::move(parts), trace);
     } catch (const std::exception& e) { std::cerr << "hotdog: " << e.what() << "\n"; }
     web::lastTrace = trace.str();
+    renderer.reset();
+    if (own) hdk_page_drop_context(own);
+    emscripten_webgl_make_context_current(canvasContext);
     return status;
 }
 EMSCRIPTEN_KEEPALIVE const char* hdk_last_trace() { return hdk::web::lastTrace.c_str(); }

@@ -6,9 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include <e2d/base.hpp>
+
+#include "bootstrap.hpp"
 
 // The page's side, in library_hotdog.js.
 extern "C" {
@@ -28,6 +34,10 @@ void hdk_page_message(const char* title, const char* text);
 void hdk_page_open(const char* url);
 void hdk_storage_restore(const char* dir);
 void hdk_storage_keep(const char* dir);
+// What the browser's storage holds for a file of the folder now (malloc'ed), or null.
+char* hdk_storage_read(const char* dir, const char* name);
+// Calls hdk_settings_stored_elsewhere when another tab stores a file of the folder.
+void hdk_storage_follow(const char* dir);
 }
 
 namespace hdk::web {
@@ -111,28 +121,73 @@ public:
     void openUrl(const std::string& url) override { hdk_page_open(url.c_str()); }
 };
 
+class BrowserSettings;
+BrowserSettings* followed = nullptr;  // the settings of the game in this tab
+
+// Every tab of the page keeps the settings file in its own memory and stores it whole in the
+// browser's storage, which all tabs share. So that no tab writes back a stale copy over what
+// another stored, a tab takes what the others stored as soon as the browser says so, and
+// again just before it stores its own: every key it has not changed itself since its last
+// flush gets the stored value. Of two tabs changing one key, the later flush wins.
 class BrowserSettings final : public e2d::SettingsStore {
 public:
     BrowserSettings(std::unique_ptr<e2d::SettingsStore> file, std::string dir)
-        : dir_(std::move(dir)), inner_(std::move(file)) {}
+        : dir_(std::move(dir)),
+          name_(std::filesystem::path(settingsFileIn(dir_)).filename().string()),
+          inner_(std::move(file)) {
+        followed = this;
+        hdk_storage_follow(dir_.c_str());
+    }
     ~BrowserSettings() override {
+        if (followed == this) followed = nullptr;
+        takeOthers();
         inner_.reset();  // flushes what is still unwritten
         hdk_storage_keep(dir_.c_str());
     }
     bool getBool(const std::string& key) const override { return inner_->getBool(key); }
     int getInt(const std::string& key) const override { return inner_->getInt(key); }
     float getFloat(const std::string& key) const override { return inner_->getFloat(key); }
-    void setBool(const std::string& key, bool v) override { inner_->setBool(key, v); }
-    void setInt(const std::string& key, int v) override { inner_->setInt(key, v); }
-    void setFloat(const std::string& key, float v) override { inner_->setFloat(key, v); }
+    void setBool(const std::string& key, bool v) override {
+        changed_.insert(key);
+        inner_->setBool(key, v);
+    }
+    void setInt(const std::string& key, int v) override {
+        changed_.insert(key);
+        inner_->setInt(key, v);
+    }
+    void setFloat(const std::string& key, float v) override {
+        changed_.insert(key);
+        inner_->setFloat(key, v);
+    }
     void flush() override {
+        takeOthers();
         inner_->flush();
+        changed_.clear();
         hdk_storage_keep(dir_.c_str());
     }
 
+    // What the storage holds now (written in the settings file's own format, doc/settings.md)
+    // for every key this tab has not changed since its last flush.
+    void takeOthers() {
+        char* text = hdk_storage_read(dir_.c_str(), name_.c_str());
+        if (!text) return;
+        const nlohmann::json stored = nlohmann::json::parse(text, nullptr, false);
+        std::free(text);
+        if (!stored.is_object()) return;  // the file's own reader says what is wrong with it
+        for (const auto& [key, entry] : stored.items()) {
+            if (changed_.count(key) || !entry.is_object() || !entry.contains("value")) continue;
+            const nlohmann::json& value = entry["value"];
+            const std::string type = entry.value("type", "");
+            if (type == "bool" && value.is_boolean()) inner_->setBool(key, value.get<bool>());
+            else if (type == "int" && value.is_number_integer()) inner_->setInt(key, value.get<int>());
+            else if (type == "float" && value.is_number()) inner_->setFloat(key, value.get<float>());
+        }
+    }
+
 private:
-    std::string dir_;
+    std::string dir_, name_;
     std::unique_ptr<e2d::SettingsStore> inner_;
+    std::set<std::string> changed_;  // since the last flush
 };
 
 }  // namespace
@@ -141,6 +196,10 @@ std::unique_ptr<e2d::AudioPlayer> webAudio(const std::string& assetDir) { return
 std::unique_ptr<e2d::HostCalls> webHost() { return std::make_unique<WebHost>(); }
 std::unique_ptr<e2d::Platform> webPlatform() { return std::make_unique<WebPlatform>(); }
 void restoreFolder(const std::string& dir) { hdk_storage_restore(dir.c_str()); }
+extern "C" EMSCRIPTEN_KEEPALIVE void hdk_settings_stored_elsewhere() {
+    if (followed) followed->takeOthers();
+}
+
 std::unique_ptr<e2d::SettingsStore> keptInBrowser(std::unique_ptr<e2d::SettingsStore> file, const std::string& dir) {
     return std::make_unique<BrowserSettings>(std::move(file), dir);
 }

@@ -2,9 +2,13 @@
 // script, its exit status, its standard error and its trace.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -110,6 +114,7 @@ TEST_F(Runner, MalformedScriptsExitTwoNamingTheLineBeforeAnythingRuns) {
         {"shot sub/folder.png\n", "line 1: expected a file name in the shots folder"},
         {"wait 1\n\xEF\xBB\xBFwait 1\n", "line 2: unknown command \"\xEF\xBB\xBFwait\""},  // a mark only leads
         {"wait 1 # fine\ndump extra\n", "line 2: unexpected \"extra\"; usage: dump"},
+        {"lose-context now\n", "line 1: unexpected \"now\"; usage: lose-context"},
         {"wait 1e12\n", "line 1: expected S (a number from -1000000 to 1000000), found \"1e12\""},
         {"wait 1\n# " + std::string(5000, 'x') + "\n", "line 2: line of 5002 characters; at most 4096 are read"},
     };
@@ -370,11 +375,53 @@ TEST_F(Runner, ShotsArePicturesOfTheWindowOrAClearFailure) {
     EXPECT_EQ(h, 640);
 
     // No EGL display: the shot fails on standard error and everything after it still runs.
-    const Result noGl = run("shot second.png\ntap 5 5\n", "--no-gl");
+    const Result noGl = run("shot second.png\nlose-context\ntap 5 5\n", "--no-gl");
     EXPECT_EQ(noGl.status, 1);
     EXPECT_NE(noGl.err.find("line 1: shot second.png failed: no GL context"), std::string::npos) << noGl.err;
     EXPECT_FALSE(fs::exists(dir_ / "second.png"));
     EXPECT_EQ(logs(noGl, "ended").size(), 1u);
+}
+
+// Two games on one data folder would each write back their own copy of the settings, losing
+// what the other saved: while one holds the folder, another plays without saving and says so.
+// A game that dies (a crash, a kill) lets the folder go.
+TEST_F(Runner, ASecondGameOnTheDataFolderSavesNothingAndSaysSo) {
+    ASSERT_EQ(run("tap 5 5\n", "--no-gl").status, 0);
+    const fs::path settings = dir_ / "data" / "settings.json";
+    const std::string saved = slurp(settings);
+    ASSERT_NE(saved.find("\"taps\""), std::string::npos) << saved;
+
+    // Another game holds the folder, until it is killed.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t other = ::fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        const int fd = ::open((dir_ / "data" / "settings.lock").c_str(), O_RDWR | O_CREAT, 0644);
+        const char held = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? 'y' : 'n';
+        (void)!::write(ready[1], &held, 1);
+        for (;;) ::pause();
+    }
+    char held = 0;
+    ASSERT_EQ(::read(ready[0], &held, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(held, 'y');
+
+    const Result second = run("tap 5 5\ntap 5 5\n", "--no-gl");
+    ::kill(other, SIGKILL);
+    ::waitpid(other, nullptr, 0);
+    EXPECT_EQ(second.status, 0) << second.err;
+    const json* message = find(second, "message");
+    ASSERT_NE(message, nullptr) << second.traceText;
+    EXPECT_NE((*message)["text"].get<std::string>().find("plays on without saving"), std::string::npos);
+    EXPECT_EQ(slurp(settings), saved) << "the second game wrote to a folder it does not hold";
+    EXPECT_NE(find(second, "setting"), nullptr) << "it still played";
+
+    // The killed game let the folder go: the next one saves.
+    const Result third = run("tap 5 5\ntap 5 5\n", "--no-gl");
+    EXPECT_EQ(find(third, "message"), nullptr) << third.traceText;
+    EXPECT_NE(slurp(settings), saved);
 }
 
 TEST_F(Runner, TheGameEndingItselfEndsTheRunWithStatusZero) {

@@ -73,12 +73,26 @@ protected:
     // Inline, or (the suite run again as "render_thread.*") with a render thread that
     // takes the context: every pixel must come out the same.
     std::unique_ptr<e2d::GlRenderer> makeRenderer(int w, int h) {
-        const char* threaded = std::getenv("HDK_RENDER_THREAD");
-        if (!threaded || std::string(threaded) != "1")
-            return e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(kW, kH));
-        hdk::egl::HeadlessGl* gl = gl_.get();
+        if (!threaded()) return e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(kW, kH));
+        // The context of the moment: a lost one is replaced by a new one (loseContext).
         return e2d::makeGlRenderer(e2d::Size(float(w), float(h)), e2d::Size(kW, kH), e2d::GlThreading::RenderThread,
-                                   {[gl] { gl->makeCurrent(); }, [gl] { gl->release(); }, {}});
+                                   {[this] { gl_->makeCurrent(); }, [this] { gl_->release(); }, {}});
+    }
+    bool threaded() const {
+        const char* t = std::getenv("HDK_RENDER_THREAD");
+        return t && std::string(t) == "1";
+    }
+
+    // The context goes, with every GL object in it, and a new one of the same size comes,
+    // as when a phone's surface is destroyed and made again.
+    void loseContext() {
+        renderer_->contextLost();
+        gl_.reset();
+        std::string error;
+        gl_ = hdk::egl::HeadlessGl::create(fbW_, fbH_, error);
+        ASSERT_TRUE(gl_) << error;
+        if (threaded()) gl_->release();  // the render thread takes it
+        renderer_->contextRestored();
     }
 
     void TearDown() override {

@@ -42,7 +42,6 @@ GameDriver::~GameDriver() { shutdown(); }
 
 void GameDriver::launch() {
     shutdown();
-    resetGameStateForTests();
     HostSetup s;
     s.dataDir = o_.dataDir;
     auto host = std::make_unique<RecordingHost>(*sink_);

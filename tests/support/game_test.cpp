@@ -4,6 +4,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "app/AppConfig.hpp"
 #include "app/GameState.hpp"
 #include "recording_host.hpp"
 
@@ -25,7 +26,8 @@ void GameTest::SetUp() {
     data_ = std::filesystem::temp_directory_path() / ("hdk-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data_);
     std::filesystem::create_directories(data_);
-    resetGameStateForTests();
+    resetGameState();
+    resetAppSettings();
     if (setup_.gl) {
         std::string error;
         gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);

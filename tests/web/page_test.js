@@ -11,6 +11,15 @@
 //                                     the page as background and foreground
 //   node page_test.js settings        the assets load behind the progress bar, and a
 //                                     reload finds the settings the first load wrote
+//   node page_test.js scenario-lost NAME LINE:SECONDS...  the scenario with its WebGL
+//                                     context lost at those moments: the native run's
+//                                     trace and shots without
+//   node page_test.js in-a-row NAME...  scenarios one after another in one page, each with
+//                                     its own native trace
+//   node page_test.js context         the canvas's context lost and given back while the
+//                                     title plays: the same picture again
+//   node page_test.js tabs            two tabs on one storage: neither writes back a stale
+//                                     copy of the settings over what the other stored
 //   node page_test.js loading         each file failing to download (404, a cut connection,
 //                                     one dropped half-way, wrong bytes) is said, and trying
 //                                     again starts the game
@@ -68,14 +77,27 @@ async function withBrowser(body, dir = env('HDK_WEB')) {
 
 // Opens the page in a new context of `browser`. `viewport` is the window's size; `storage`
 // entries are in the browser's local storage before the page starts; `route(page)` runs
-// before the page is opened; with `ready` the page's game is ready when this returns.
+// before the page is opened; with `ready` the page's game is ready when this returns. With
+// `silentUntilTouched` the page's audio contexts start suspended, as a browser keeps a page
+// nobody touched (this one lets every page sound at once, treating it as touched).
 // Returns {page, problems} (the errors thrown in the page).
 async function openPage(browser, url, query, { viewport = { width: 1136, height: 640 }, storage = {}, ready = true,
-                                               route, deviceScaleFactor = 1, isMobile = false, serviceWorkers = 'allow' } = {}) {
+                                               route, deviceScaleFactor = 1, isMobile = false, serviceWorkers = 'allow',
+                                               silentUntilTouched = false } = {}) {
   const context = await browser.newContext({ viewport, hasTouch: true, deviceScaleFactor, isMobile, serviceWorkers });
   await context.addInitScript((entries) => {
     for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
   }, storage);
+  if (silentUntilTouched) {
+    await context.addInitScript(() => {
+      const Real = window.AudioContext;
+      window.AudioContext = function (options) {
+        const ctx = new Real(options);
+        ctx.suspend();
+        return ctx;
+      };
+    });
+  }
   const page = await context.newPage();
   // What the loading panel said, for the tests that look at it.
   await page.addInitScript(() => {
@@ -147,11 +169,12 @@ async function comparePictures(page, name, expected, actual) {
   if (r.share > 0.005 || r.mean > 1.0) throw new Error(`${name}: the page's picture differs from the native one`);
 }
 
-async function scenario(name, dir) {
+// `played` is the script the page plays, when not the one the native run plays.
+async function scenario(name, dir, played) {
   const file = path.join(dir || env('HDK_SCENARIOS'), name + '.script');
   const expected = native(file);
   await withPage('?scenario', async (page) => {
-    const r = await page.evaluate((text) => window.hotdog.runScenario(text), fs.readFileSync(file, 'utf8'));
+    const r = await page.evaluate((text) => window.hotdog.runScenario(text), fs.readFileSync(played || file, 'utf8'));
     fs.writeFileSync(path.join(out, name + '.trace'), r.trace);
     if (r.status !== 0) throw new Error(`the scenario ended with status ${r.status}: ${r.errors.join('\n')}`);
     sameEvents(name, expected.trace, r.trace);
@@ -168,6 +191,29 @@ async function scenario(name, dir) {
     const bad = await page.evaluate(() => window.hotdog.runScenario('wait 1\njump 1 2\n'));
     if (bad.status !== 2 || bad.trace !== '' || !bad.errors.some((e) => e.includes('line 2')))
       throw new Error(`a malformed script gave status ${bad.status}, ${bad.trace.length} bytes of trace, ${JSON.stringify(bad.errors)}`);
+  });
+}
+
+// The scenario with its WebGL context lost at some moments (LINE:SECONDS, as
+// tests/scenarios/lost_context.py takes them): the trace and shots of the native run without.
+async function scenarioLost(name, moments) {
+  const played = path.join(out, name + '-lost.script');
+  execFileSync('python3', [path.join(env('HDK_SCENARIOS'), 'lost_context.py'), '--emit', played,
+                           '--script', path.join(env('HDK_SCENARIOS'), name + '.script'), ...moments]);
+  await scenario(name, null, played);
+}
+
+// Scenarios one after another in one page: each gives the trace of its own native run, as
+// every run is a launch of its own.
+async function scenariosInARow(names) {
+  const expected = names.map((n) => native(path.join(env('HDK_SCENARIOS'), n + '.script')).trace);
+  await withPage('?scenario', async (page) => {
+    for (let i = 0; i < names.length; ++i) {
+      const text = fs.readFileSync(path.join(env('HDK_SCENARIOS'), names[i] + '.script'), 'utf8');
+      const r = await page.evaluate((t) => window.hotdog.runScenario(t), text);
+      if (r.status !== 0) throw new Error(`${names[i]} ended with status ${r.status}: ${r.errors.join('\n')}`);
+      sameEvents(`${names[i]} (run ${i + 1} in the page)`, expected[i], r.trace);
+    }
   });
 }
 
@@ -279,6 +325,11 @@ async function lifecycleCase() {
     const alerts = (evs) => evs.filter((e) => e.ev === 'host' && e.method === 'showNativeAlert');
     const exitAlert = ['Alert', 'Are you sure you want exit?', 'NO', 'YES', ''];
     await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
+    // The title's two effects (3.2 s and 4.2 s) came while the browser kept the page silent:
+    // they are gone, not kept to sound together at the first touch.
+    const silent = await page.evaluate(() => window.hotdog.audio());
+    if (silent.effects !== 'suspended' || silent.effectsSounded !== 0)
+      throw new Error(`before the first touch: ${JSON.stringify(silent)}`);
     await page.keyboard.press('Escape');  // also the touch that lets the page sound
     const sound = async (what, test) => {
       const end = Date.now() + 10000;
@@ -289,6 +340,7 @@ async function lifecycleCase() {
       }
     };
     await sound('playing the title music', (a) => a && a.musicPlaying && a.music === 'running' && a.effects === 'running');
+    if ((await page.evaluate(() => window.hotdog.audio())).effectsSounded !== 0) throw new Error('an effect due before the touch sounded at it');
     const first = await until(page, 'the exit dialog', (evs) => alerts(evs)[0]);
     if (JSON.stringify(first.args) !== JSON.stringify(exitAlert)) throw new Error(`the alert asked ${JSON.stringify(first.args)}`);
     await page.screenshot({ path: path.join(out, 'live-dialog.png') });
@@ -308,15 +360,105 @@ async function lifecycleCase() {
     if (lifecycle !== 'engine pause, music-pause, effects-pause-all, engine resume, music-resume, effects-resume-all')
       throw new Error(`hidden and shown again: ${lifecycle}`);
 
+    // Back on the title from the level selection with the sound off: nothing a new launch
+    // may inherit.
+    const screen = await touchScreen(page);
+    await until(page, 'the title\'s buttons to rise', (evs, t) => t > 11.5);
+    await screen.tap(841, 224);  // the sound switch
+    const off = await until(page, 'the sound off', (evs) => evs.find((e) => e.ev === 'volume' && e.channel === 'music' && e.value === 0));
+    await until(page, 'the title to take touches again', (evs, t) => t > off.t + 0.5);
+    await screen.tap(514, 213);  // play
+    await until(page, 'the level selection', (evs) => evs.some((e) => e.name === 'LevelScreen'));
+    await page.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
+    await page.keyboard.press('Escape');
+    const back = await until(page, 'the title again', (evs) => evs.filter((e) => e.name === 'MainScreen')[1]);
+    await until(page, 'its fade to end', (evs, t) => t > back.t + 2);
     await page.goBack();  // the browser's back navigation
     await until(page, 'the second exit dialog', (evs) => alerts(evs)[1]);
     await page.click('#overlay button >> text=YES');
     await until(page, 'the game to end', (evs) => evs.some((e) => e.ev === 'engine' && e.what === 'end'));
     await page.click('#overlay button >> text=Play again');
-    await until(page, 'the game to start again', (evs) => evs.length > 0 && !evs.some((e) => e.ev === 'engine' && e.what === 'end') &&
-                                                          evs.some((e) => e.name === 'LoadingScreen'));
+    // A launch like the first: the title again, not the level selection, with its sound on.
+    const again = await until(page, 'the game to start again at its title', (evs) =>
+      evs.length > 0 && !evs.some((e) => e.ev === 'engine' && e.what === 'end') && evs.some((e) => e.name === 'MainScreen') && evs);
+    const wrong = again.filter((e) => e.name === 'LevelScreen' || (e.ev === 'volume' && e.value === 0));
+    if (wrong.length) throw new Error(`played again: ${wrong.map((e) => JSON.stringify(e)).join(', ')}`);
     console.log('Escape and the back navigation asked to leave; NO stayed, YES ended; hiding paused, showing resumed');
+  }, { silentUntilTouched: true });
+}
+
+// The canvas's WebGL context lost and given back by the browser (WEBGL_lose_context) while
+// the title plays: the game plays on meanwhile, and the canvas shows the same picture again.
+async function contextCase() {
+  await withPage('?trace&fixed-step', async (page) => {
+    await until(page, 'the title', (evs, t) => t > 5 && evs.some((e) => e.name === 'MainScreen'));
+    // Paused, the title stands still (its particles too) while frames are still drawn.
+    await page.evaluate(() => Module._hdk_background(1));
+    const clock = () => page.evaluate(() => window.hotdog.sessionClock());
+    const frames = async (n) => { const t = await clock(); await until(page, `${n} frames`, (evs, now) => now > t + n / 60); };
+    await frames(3);
+    const before = (await page.locator('#canvas').screenshot()).toString('base64');
+    const seen = await page.evaluate(() => {
+      const canvas = document.getElementById('canvas');
+      window.contextEvents = [];
+      for (const type of ['webglcontextlost', 'webglcontextrestored'])
+        canvas.addEventListener(type, (e) => window.contextEvents.push(type));
+      window.loseContext = canvas.getContext('webgl').getExtension('WEBGL_lose_context');
+      window.loseContext.loseContext();
+      return window.loseContext !== null;
+    });
+    if (!seen) throw new Error('the browser offers no WEBGL_lose_context');
+    await page.waitForFunction(() => window.contextEvents.includes('webglcontextlost'));
+    await frames(30);  // the game plays on without a context
+    await page.evaluate(() => window.loseContext.restoreContext());
+    await page.waitForFunction(() => window.contextEvents.includes('webglcontextrestored'), null, { timeout: 10000 });
+    await frames(3);
+    const after = (await page.locator('#canvas').screenshot()).toString('base64');
+    fs.writeFileSync(path.join(out, 'live-context-before.png'), Buffer.from(before, 'base64'));
+    fs.writeFileSync(path.join(out, 'live-context-after.png'), Buffer.from(after, 'base64'));
+    await comparePictures(page, 'the title after the context came back', before, after);
+    await page.evaluate(() => Module._hdk_background(0));
+    const evs = await events(page);
+    if (!evs.some((e) => e.ev === 'engine' && e.what === 'resume')) throw new Error('the game did not resume');
+    console.log('the context was lost and given back; the canvas shows the title again');
   });
+}
+
+// Two tabs on one storage: tab B opens first, tab A then shows its level selection and
+// unlocks level 1 with the video. B, going on to its level selection, writes back no stale
+// copy undoing A's unlock (it knows the selection was shown), and its level 1 needs no video.
+async function tabsCase() {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-data-'));
+  const script = path.join(out, 'wait1.script');
+  fs.writeFileSync(script, 'wait 1\n');
+  native(script, data);
+  const settings = JSON.parse(fs.readFileSync(path.join(data, 'settings.json'), 'utf8'));
+  settings.VedioAd1.value = 0;
+  const key = 'hotdog-kitchen:/data/settings.json';
+  await withPage('?trace&fixed-step', async (b) => {
+    await until(b, 'tab B at its title', (evs, t) => t > 1);
+    const a = await b.context().newPage();
+    await a.goto(b.url());
+    await a.evaluate(() => window.hotdog.ready);
+    await playToLevelOne(a, await touchScreen(a));
+    await until(a, 'tab A unlocked level 1', (evs) => evs.some((e) => e.ev === 'setting' && e.key === 'VedioAd1' && e.value === 1), 20);
+    const screen = await touchScreen(b);
+    await until(b, 'tab B\'s play button', (evs, t) => t > 11.5);
+    await screen.tap(514, 213);
+    // Its level selection, shown first in this tab but not in the storage, has nothing to store.
+    const levels = await until(b, 'tab B\'s level selection', (evs) => evs.find((e) => e.name === 'LevelScreen'));
+    await until(b, 'a second of it', (evs, t) => t > levels.t + 1);
+    const stored = JSON.parse(await b.evaluate((k) => localStorage.getItem(k), key));
+    if (stored.VedioAd1.value !== 1 || stored.isScrollfirst.value !== true)
+      throw new Error(`after tab B's level selection: VedioAd1 ${stored.VedioAd1.value}, isScrollfirst ${stored.isScrollfirst.value}`);
+    await b.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });
+    await until(b, 'its level selection to settle', (evs, t) => t > levels.t + 4.5);
+    await screen.tap(582, 382);
+    const played = await until(b, 'tab B\'s level 1', (evs) => evs.some((e) => e.name === 'JScreen1') && evs);
+    if (played.some((e) => e.ev === 'host' && e.method === 'ShowRewardedVideo'))
+      throw new Error('tab B asked for the video of a level tab A unlocked');
+    console.log('tab B kept tab A\'s unlock when it stored its own settings, and played level 1 without a video');
+  }, { storage: { [key]: JSON.stringify(settings) } });
 }
 
 async function settingsCase() {
@@ -551,11 +693,15 @@ async function phoneCase() {
 }
 
 const [what, name, dir] = process.argv.slice(2);
-const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
-                lifecycle: lifecycleCase, settings: settingsCase, loading: loadingCase, odd: oddInputCase,
-                install: installCase, update: updateCase, phone: phoneCase };
+const rest = process.argv.slice(4);
+const cases = { scenario: () => scenario(name, dir), 'scenario-lost': () => scenarioLost(name, [dir, ...rest]),
+                'in-a-row': () => scenariosInARow([name, dir, ...rest]), touch: touchCase,
+                video: () => videoCase(name === 'fails'), lifecycle: lifecycleCase, context: contextCase, tabs: tabsCase,
+                settings: settingsCase, loading: loadingCase, odd: oddInputCase, install: installCase, update: updateCase,
+                phone: phoneCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings | loading | odd | install | update | phone');
+  console.error('usage: node page_test.js scenario NAME [DIR] | scenario-lost NAME LINE:SECONDS... | in-a-row NAME... |\n' +
+                '       touch | video [fails] | lifecycle | context | tabs | settings | loading | odd | install | update | phone');
   process.exit(2);
 }
 cases[what]().catch((e) => {

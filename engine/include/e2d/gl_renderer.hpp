@@ -51,6 +51,18 @@ public:
     // Bytes of the textures this renderer holds in GL now (RGBA8 pictures and render
     // targets), for benchmarks.
     virtual std::size_t textureBytes() const = 0;
+
+    // The context went (a browser's WebGL context lost, a phone's surface destroyed, a GPU
+    // reset), or is about to: every GL object goes with it. Nothing recorded since is
+    // played (withContext does nothing, readPixels gives black) until contextRestored(),
+    // and no GL call is made meanwhile. The game runs on unchanged.
+    virtual void contextLost() = 0;
+    // A new context is there (current on this thread, or what `bind` binds now with a
+    // render thread): the shaders, buffers and window framebuffer are made again, and every
+    // texture as it is next drawn: pictures decoded again from their files, the glyph page
+    // and pictures made in memory from their pixels, render targets drawn again from what
+    // was drawn into them since their last clear.
+    virtual void contextRestored() = 0;
 };
 
 // Needs a current GLES2 context. `design` is the space the scene is laid out in; it is

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -107,10 +108,45 @@ struct GpuTexture {
     }
 };
 
+// What was drawn into a render target since it was last cleared: each pass and the calls
+// it got. The target's pixels live only in its GL context, so a new context draws these
+// again to have them back.
+struct TargetHistory {
+    struct Step {
+        enum class Kind : std::uint8_t { Quads, PushClip, PopClip } kind;
+        Ptr<Texture> texture;  // Quads: kept, so it can be drawn again
+        BlendFunc blend;
+        float z = 0;
+        Rect clip;  // PushClip
+        std::vector<Quad> quads;
+    };
+    struct Pass {
+        std::optional<Color4F> clear;
+        std::vector<Step> steps;
+    };
+    std::vector<Pass> passes;
+    std::size_t bytes = 0;  // about what the steps take
+
+    // A pass begins; one that clears makes everything before it needless.
+    void begin(std::optional<Color4F> clear) {
+        if (clear) {
+            passes.clear();
+            bytes = 0;
+        }
+        passes.push_back({clear, {}});
+    }
+    void add(Step step) {
+        bytes += sizeof(Step) + step.quads.size() * sizeof(Quad);
+        passes.back().steps.push_back(std::move(step));
+    }
+};
+
 // What a Texture keeps of this renderer: a handle on its GL names, shared with the frames
-// in flight that use them.
+// in flight that use them, and for a render target what was drawn into it (which outlives
+// the names: a handle made in a new context takes it over).
 struct GpuHandle final : GpuData {
     std::shared_ptr<GpuTexture> gt;
+    std::unique_ptr<TargetHistory> history;
 };
 
 GLenum glFactor(BlendFactor f) {
@@ -239,16 +275,7 @@ class GlesRenderer final : public GlRenderer {
 public:
     GlesRenderer(Size framebuffer, Size design, GlThreading threading, GlContext context)
         : fb_(framebuffer), design_(design), context_(std::move(context)) {
-        textured_.build(kTexturedFragment);
-        solid_.build(kSolidFragment);
-        for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
-        glGenBuffers(1, &ibo_);
-        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-        wideIndices_ = extensions && hasExtension(extensions, "GL_OES_element_index_uint");
-        if (!wideIndices_) fillIndices<GLushort>(kShortIndexQuads);
-        GLint bound = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        windowFbo_ = GLuint(bound);
+        makeGlObjects();
         clips_.reserve(16);
         clipStack_.reserve(16);
         if (threading == GlThreading::RenderThread) {
@@ -269,12 +296,35 @@ public:
             if (context_.bind) context_.bind();
         }
         for (Frame& f : frames_) f.clear();
+        if (lost_) return;  // nothing of ours is left in GL
         glDeleteTextures(GLsizei(life_->deadTextures.size()), life_->deadTextures.data());
         glDeleteFramebuffers(GLsizei(life_->deadFbos.size()), life_->deadFbos.data());
-        for (VertexBuffer& b : ring_) glDeleteBuffers(1, &b.name);
-        glDeleteBuffers(1, &ibo_);
-        glDeleteProgram(textured_.id);
-        glDeleteProgram(solid_.id);
+        deleteGlObjects();
+    }
+
+    // ---- losing the context and making it again ----------------------------------------
+
+    void contextLost() override {
+        if (lost_) return;
+        lost_ = true;
+        finish();  // drops what was recorded: it has no context to go to
+        onPlayingSide([this] {
+            forgetGlObjects();
+            if (threaded() && context_.release) context_.release();
+        });
+        forgetTextures();
+    }
+
+    void contextRestored() override {
+        if (!lost_) return;
+        finish();
+        // Frames recorded while there was no context were dropped: what they made is not in GL.
+        forgetTextures();
+        lost_ = false;
+        onPlayingSide([this] {
+            if (threaded() && context_.bind) context_.bind();
+            makeGlObjects();
+        });
     }
 
     void resize(Size framebufferPixels) override { fb_ = framebufferPixels; }
@@ -305,6 +355,14 @@ public:
     // vertex nor break a batch. A call like the one before it (same z, texture, blend
     // and clip) extends that command.
     void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) override {
+        if (texture && texture->isTarget() && !current(*texture)) redrawLost(*texture, std::nullopt);
+        if (recording_)
+            recording_->add({TargetHistory::Step::Kind::Quads,
+                             Ptr<Texture>(texture),
+                             blend,
+                             globalZ,
+                             Rect(),
+                             {quads, quads + count}});
         const std::size_t before = quads_.size();
         for (std::size_t i = 0; i < count; ++i)
             if (!outside(quads[i])) quads_.push_back(quads[i]);
@@ -326,7 +384,9 @@ public:
 
     // A clip applies to the quads queued while it is pushed, wherever their global z
     // sorts them, so each command carries the clip that was current when it came in.
-    void pushClip(float, const Rect& world) override {
+    void pushClip(float globalZ, const Rect& world) override {
+        if (recording_)
+            recording_->add({TargetHistory::Step::Kind::PushClip, nullptr, BlendFunc(), globalZ, world, {}});
         Rect r = world;
         const std::uint32_t outer = clipStack_.back();
         if (outer != 0) r = intersect(clips_[outer], r);
@@ -335,14 +395,21 @@ public:
         updateVisible();
     }
 
-    void popClip(float) override {
+    void popClip(float globalZ) override {
+        if (recording_)
+            recording_->add({TargetHistory::Step::Kind::PopClip, nullptr, BlendFunc(), globalZ, Rect(), {}});
         if (clipStack_.size() > 1) clipStack_.pop_back();
         updateVisible();
     }
 
     void renderToTexture(Texture& target, std::optional<Color4F> clear,
                          const std::function<void(Renderer&)>& draw) override {
+        if (!current(target)) redrawLost(target, clear);
         const std::shared_ptr<GpuTexture> gt = gpuTexture(target);
+        TargetHistory& history = historyOf(target);
+        history.begin(clear);
+        TargetHistory* const outerHistory = recording_;
+        recording_ = &history;
         building().keep.push_back(gt);  // the target may go before its pass is played
         if (!gt->fboAsked) {
             gt->fboAsked = true;
@@ -364,6 +431,7 @@ public:
         bindTarget({gt.get(), target.width(), target.height(), target.size()});
         if (clear) recordClear(*clear);
         draw(*this);
+        recording_ = outerHistory;
         flush(firstCommand);
 
         commands_.resize(firstCommand);
@@ -376,6 +444,7 @@ public:
         // Inline, the target holds the result when this returns, as it would without
         // recording.
         if (!threaded()) play();
+        keepHistorySmall(target, *gt, history);
     }
 
     // A picture file goes up over the next frames, decoded band by band as it goes; any
@@ -399,7 +468,7 @@ public:
     void present() override {
         if (!threaded()) {
             play();
-            if (context_.swap) context_.swap();
+            if (context_.swap && !lost_) context_.swap();
             return;
         }
         building().swap = bool(context_.swap);
@@ -420,14 +489,7 @@ public:
 
     void withContext(const std::function<void()>& call) override {
         finish();
-        if (!threaded()) {
-            call();
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        call_ = &call;
-        wake_.notify_all();
-        done_.wait(lock, [this] { return call_ == nullptr; });
+        if (!lost_) onPlayingSide(call);
     }
 
     std::vector<std::uint8_t> readPixels() override {
@@ -471,7 +533,7 @@ private:
         takeDead(f);
         takeStreams(f);
         if (f.empty()) return;
-        playFrame(f);
+        if (!lost_) playFrame(f);
         recycle(f);
     }
 
@@ -488,6 +550,10 @@ private:
         takeDead(f);
         takeStreams(f);
         if (f.empty()) return;
+        if (lost_) {  // no context to play it to
+            recycle(f);
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             playing_ = &f;
@@ -633,6 +699,7 @@ private:
         life_->textureBytes += gt->bytes;
         auto handle = std::make_unique<GpuHandle>();
         handle->gt = gt;
+        if (auto* old = static_cast<GpuHandle*>(t.gpuData())) handle->history = std::move(old->history);
         t.setGpuData(std::move(handle));
         return gt;
     }
@@ -707,6 +774,125 @@ private:
         const int x0 = int(std::lround(r.minX() * sx)), y0 = int(std::lround(r.minY() * sy));
         const int x1 = int(std::lround(r.maxX() * sx)), y1 = int(std::lround(r.maxY() * sy));
         box[0] = x0, box[1] = y0, box[2] = std::max(0, x1 - x0), box[3] = std::max(0, y1 - y0);
+    }
+
+    // ---- the GL objects of a context ----------------------------------------------------
+
+    // Where the context is current: the shaders, the buffers, what the driver offers and
+    // the window's framebuffer.
+    void makeGlObjects() {
+        textured_.build(kTexturedFragment);
+        solid_.build(kSolidFragment);
+        for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
+        glGenBuffers(1, &ibo_);
+        const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        wideIndices_ = extensions && hasExtension(extensions, "GL_OES_element_index_uint");
+        if (!wideIndices_) fillIndices<GLushort>(kShortIndexQuads);
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        windowFbo_ = GLuint(bound);
+    }
+
+    void deleteGlObjects() {
+        for (VertexBuffer& b : ring_) glDeleteBuffers(1, &b.name);
+        glDeleteBuffers(1, &ibo_);
+        glDeleteProgram(textured_.id);
+        glDeleteProgram(solid_.id);
+    }
+
+    // Every texture name made so far belongs to a context that is gone: the textures holding
+    // them see their renderer's life end, so the names are neither deleted nor used, and
+    // each is made again when next drawn (a picture file decoded again, a render target
+    // drawn again).
+    void forgetTextures() {
+        life_ = std::make_shared<Life>();
+        streaming_.clear();
+    }
+
+    // The context is gone with its objects: their names are dropped without a GL call.
+    void forgetGlObjects() {
+        textured_ = Program();
+        solid_ = Program();
+        for (VertexBuffer& b : ring_) b = VertexBuffer();
+        next_ = 0;
+        ibo_ = 0;
+        indexedQuads_ = 0;
+        windowFbo_ = 0;
+        std::vector<std::uint8_t>().swap(band_);
+    }
+
+    // Runs `call` where GL is played (the render thread, or here), the frames before it done.
+    void onPlayingSide(const std::function<void()>& call) {
+        if (!threaded()) {
+            call();
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        call_ = &call;
+        wake_.notify_all();
+        done_.wait(lock, [this] { return call_ == nullptr; });
+    }
+
+    // The history a render target's drawing goes into (its handle is current).
+    static TargetHistory& historyOf(Texture& target) {
+        auto* h = static_cast<GpuHandle*>(target.gpuData());
+        if (!h->history) h->history = std::make_unique<TargetHistory>();
+        return *h->history;
+    }
+
+    // A render target whose pixels were in a lost context is drawn again, pass by pass,
+    // before anything else is drawn into it or from it; drawing them records them again.
+    // A pass that is about to clear it needs none of that.
+    void redrawLost(Texture& target, const std::optional<Color4F>& clear) {
+        auto* h = static_cast<GpuHandle*>(target.gpuData());
+        if (!h || !h->history) return;
+        const std::unique_ptr<TargetHistory> lost = std::move(h->history);
+        if (clear) return;
+        for (const TargetHistory::Pass& pass : lost->passes)
+            renderToTexture(target, pass.clear, [&pass](Renderer& r) {
+                for (const TargetHistory::Step& step : pass.steps) {
+                    switch (step.kind) {
+                        case TargetHistory::Step::Kind::Quads:
+                            r.drawQuads(step.texture.get(), step.blend, step.z, step.quads.data(), step.quads.size());
+                            break;
+                        case TargetHistory::Step::Kind::PushClip: r.pushClip(step.z, step.clip); break;
+                        case TargetHistory::Step::Kind::PopClip: r.popClip(step.z); break;
+                    }
+                }
+            });
+    }
+
+    // A history that takes more than the target's own pixels (bites taken one by one, say)
+    // gives way to those pixels, read back now: a picture in memory, drawn as the one pass.
+    void keepHistorySmall(Texture& target, const GpuTexture& gt, TargetHistory& history) {
+        const int w = target.width(), h = target.height();
+        const std::size_t row = std::size_t(w) * 4, own = row * std::size_t(h);
+        if (history.bytes <= own || lost_) return;
+        std::vector<std::uint8_t> px(own);
+        withContext([&] {
+            glBindFramebuffer(GL_FRAMEBUFFER, gt.fbo);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        });
+        // GL rows run bottom to top, a picture's top to bottom.
+        for (int y = 0; y < h / 2; ++y)
+            std::swap_ranges(px.begin() + std::ptrdiff_t(std::size_t(y) * row),
+                             px.begin() + std::ptrdiff_t(std::size_t(y + 1) * row),
+                             px.begin() + std::ptrdiff_t(std::size_t(h - 1 - y) * row));
+        Quad q;
+        const float xs[4] = {0, float(w), 0, float(w)}, ys[4] = {0, 0, float(h), float(h)};
+        for (int i = 0; i < 4; ++i) {
+            q.v[i].x = xs[i], q.v[i].y = ys[i];
+            q.v[i].u = i % 2 ? 1.0f : 0.0f, q.v[i].v = i < 2 ? 1.0f : 0.0f;
+            q.v[i].color = Color4B{255, 255, 255, 255};
+        }
+        history.begin(Color4F{0, 0, 0, 0});
+        history.add({TargetHistory::Step::Kind::Quads,
+                     Texture::fromPixels(w, h, std::move(px), target.name() + " as drawn"),
+                     {BlendFactor::One, BlendFactor::Zero},
+                     0,
+                     Rect(),
+                     {q}});
     }
 
     // ---- playing (where the context is current) -----------------------------------------
@@ -952,6 +1138,8 @@ private:
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;
     std::vector<std::shared_ptr<GpuTexture>> streaming_;  // prepared pictures not all up yet
+    TargetHistory* recording_ = nullptr;                  // of the render target being drawn into
+    bool lost_ = false;                                   // no context: frames are recorded and dropped
     // The hand-over: frames_[building_] is recorded while the other may be played.
     Frame frames_[2];
     int building_ = 0;

@@ -29,14 +29,15 @@ public final class GameLib {
     private GameLib() {}
 
     /**
-     * Starts the game without a display: the settings store in dataDir ("settings.json"; the
-     * folder is made when missing), pictures and the rest from assetDir, no sound and no
-     * drawing. Runs the start sequence; the first scene is then on. Starting again replaces
-     * the running game with a new one; asked for inside a host method the game called, that
-     * happens once the call has returned to the game. The thread that starts the game is the
-     * game's: a start from any other thread while it runs is refused (false). So is a data
-     * folder that cannot hold the settings (null, empty, or one no file can be written in)
-     * and an asset folder that is not a folder: the running game, if any, plays on.
+     * Starts the game: the settings store in dataDir ("settings.json"; the folder is made
+     * when missing), pictures and the rest from assetDir, no sound, and no drawing until the
+     * host has a surface (surfaceCreated). Runs the start sequence; the first scene is then
+     * on, as at the launch of a new process, whatever games ran before in this one. Starting
+     * again replaces the running game with a new one; asked for inside a host method the game
+     * called, that happens once the call has returned to the game. The thread that starts the
+     * game is the game's: a start from any other thread while it runs is refused (false). So
+     * is a data folder that cannot hold the settings (null, empty, or one no file can be
+     * written in) and an asset folder that is not a folder: the running game, if any, plays on.
      */
     public static native boolean start(String dataDir, String assetDir);
 
@@ -71,6 +72,22 @@ public final class GameLib {
 
     /** Simulated seconds since start. */
     public static native double time();
+
+    /**
+     * The host's GL context is current on this thread, with a drawing surface of width x
+     * height pixels (an Android GLSurfaceView's onSurfaceCreated and onSurfaceChanged):
+     * from now on every frame is drawn into it, the design space stretched onto all of it.
+     * After surfaceLost this is a new context: the game's pictures are made again in it,
+     * and nothing of the game is lost.
+     */
+    public static native void surfaceCreated(int width, int height);
+
+    /**
+     * The GL context is gone with its surface (the activity went to the background, the
+     * GPU was reset), or is about to go: nothing is drawn, and no GL call made, until the
+     * next surfaceCreated. The game runs on.
+     */
+    public static native void surfaceLost();
 
     /**
      * Test hosts only: the level being played, as if the player had chosen it; a number that
