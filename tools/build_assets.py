@@ -8,7 +8,7 @@ SOURCE_DIR is the repository's assets/ folder (see assets/README.md):
   particles/<name>.plist   -> <name>.plist (checked, then copied)
   sounds/<name>.recipe     -> <name>.mp3   (sox steps to WAV, mastered with headroom, lame -b 128)
   fonts/fonts.txt          -> the font files, their licences and fonts.txt (the alias file)
-  pictures/pages.txt       -> page-<name>.png and pages.json (texture pages, after the pictures)
+  pictures/pages/*.txt     -> page-<name>.png and pages.json (texture pages, after the pictures)
 
 Every output is rebuilt only when it is older than its source or than this script, written
 to a temporary file first and moved into place, so an interrupted build never leaves a
@@ -113,17 +113,26 @@ PAGE_EDGE = 2048  # the largest texture every phone's GL takes
 STEP, SHUFFLES = 8, 8  # the packer tries page widths STEP apart and SHUFFLES shuffled orders
 
 
-ALONE = " or alone"  # after a picture in pages.txt: other screens draw it from its own file
+ALONE = " or alone"  # after a picture in a pages file: other screens draw it from its own file
 LATER = "-later"  # a page's name ends so when it holds what its screen shows only after it opens
 
 
-def page_plan(pages_file, shipped_pictures):
-    """'[name]' lines start a page; each other line names a picture of it. A picture that
+def page_plan(pages_files, shipped_pictures):
+    """Each screen's pages are a file of its own, named after the screen (JScreen1.txt).
+    '[name]' lines start a page; each other line names a picture of it. A picture that
     several screens show may be in each of their pages. A page's screen is its name up
     to the first '-' ([JScreen1] and [JScreen1-later] both serve JScreen1). The pages, and
     the pictures marked ALONE: screens whose pages do not hold them read their own files."""
     pages = {}
     alone = set()
+    for pages_file in pages_files:
+        read_pages(pages_file, shipped_pictures, pages, alone)
+    return pages, alone
+
+
+def read_pages(pages_file, shipped_pictures, pages, alone):
+    """Adds the pages of one screen's file to `pages` and `alone`."""
+    screen = os.path.splitext(os.path.basename(pages_file))[0]
     current = None
     with open(pages_file, encoding="utf-8") as f:
         for number, line in enumerate(f, 1):
@@ -137,6 +146,8 @@ def page_plan(pages_file, shipped_pictures):
                 current = line[1:-1].strip()
                 if not current or current in pages:
                     raise BuildError(pages_file, f"line {number}: page name \"{current}\" is empty or taken")
+                if current.split("-")[0] != screen:
+                    raise BuildError(pages_file, f"line {number}: page \"{current}\" is not a page of {screen}")
                 pages[current] = []
             elif current is None:
                 raise BuildError(pages_file, f"line {number}: a picture before the first [page]")
@@ -146,7 +157,6 @@ def page_plan(pages_file, shipped_pictures):
                 raise BuildError(pages_file, f"line {number}: \"{line}\" is already in page {current}")
             else:
                 pages[current].append(line)
-    return pages, alone
 
 
 ORDERS = (lambda w, h: (-h, -w), lambda w, h: (-w, -h), lambda w, h: (-w * h, -h),
@@ -455,7 +465,7 @@ def list_sources(folder, suffix):
 
 def plan(src_dir, out_dir):
     """Every (source, output, dependencies, builder) of the asset folder, and the texture
-    pages' job, which runs once the pictures are made (None without a pages.txt)."""
+    pages' job, which runs once the pictures are made (None without pages files)."""
     jobs = []
     outputs = {}
 
@@ -485,12 +495,14 @@ def plan(src_dir, out_dir):
         for source, output, deps, builder in font_jobs(choice_file, out_dir):
             add(source, output, deps, builder)
 
-    pages_file = os.path.join(src_dir, "pictures", "pages.txt")
-    if not os.path.isfile(pages_file):
+    pages_dir = os.path.join(src_dir, "pictures", "pages")
+    pages_files = list_sources(pages_dir, ".txt")
+    if not pages_files:
         return jobs, None
-    pages, alone = page_plan(pages_file, shipped)
+    pages, alone = page_plan(pages_files, shipped)
     inputs = sorted({os.path.join(out_dir, p) for pictures in pages.values() for p in pictures})
-    return jobs, (pages_file, os.path.join(out_dir, "pages.json"), [pages_file, SCRIPT] + inputs,
+    # The folder too: a screen's file taken out changes the pages.
+    return jobs, (pages_dir, os.path.join(out_dir, "pages.json"), [pages_dir] + pages_files + [SCRIPT] + inputs,
                   lambda src, out: build_pages(src, os.path.dirname(out), pages, alone))
 
 

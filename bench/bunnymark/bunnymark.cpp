@@ -22,7 +22,7 @@
 #include "e2d/gl_renderer.hpp"
 #include "e2d/sprite.hpp"
 #include "egl/headless_gl.hpp"
-#include "egl/png_file.hpp"
+#include "png/png_file.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@ namespace {
 
 constexpr float kSlide = 900;  // how far the slide helpers move a node
 
-// Type 1 is the right side of the screen, type 2 the left; anything else is no side.
-bool isSide(int type) { return type == 1 || type == 2; }
-float sideSign(int type) { return type == 1 ? 1.0f : -1.0f; }
+// A type cast from any other number is no side: the slide does nothing.
+bool isSide(Side type) { return type == Side::Right || type == Side::Left; }
+float sideSign(Side type) { return type == Side::Right ? 1.0f : -1.0f; }
 
 // Where each node whose entry slide began is to come to rest. A drag may cut the slide
 // short; the place is kept until the node gets there, leaves by an exit or is gone.
@@ -58,7 +58,7 @@ std::optional<Vec2> entryEnd(const Node* node) {
     return std::nullopt;
 }
 
-void commonEntryEffect(Node* node, int type) {
+void commonEntryEffect(Node* node, Side type) {
     if (!node || !isSide(type)) return;
     // The node comes in from the side it was moved to, towards the other one.
     forgetEntry(node);
@@ -70,13 +70,13 @@ void commonEntryEffect(Node* node, int type) {
                         })));
 }
 
-void commonExitWithEffect(Node* node, int type) {
+void commonExitWithEffect(Node* node, Side type) {
     if (!node || !isSide(type)) return;
     forgetEntry(node);
     node->runAction(seq(delay(0.1f), easeBackInOut(moveBy(1, {sideSign(type) * kSlide, 0})), hide()));
 }
 
-void commonExitEffect(Node* node, int type) {
+void commonExitEffect(Node* node, Side type) {
     if (!node || !isSide(type)) return;
     forgetEntry(node);
     node->setPositionX(node->position().x + sideSign(type) * kSlide);
@@ -87,7 +87,7 @@ float CommonBowlEffect(Sprite* bowl, Sprite* content, Sprite* target, Vec2 pourP
     // handles, so a chain whose pieces were removed stops instead of touching them.
     Weak<Sprite> weakBowl(bowl), weakContent(content), weakTarget(target);
 
-    auto slideAway = [bowl] { commonExitWithEffect(bowl, 1); };
+    auto slideAway = [bowl] { commonExitWithEffect(bowl, Side::Right); };
     auto celebrate = [weakBowl, target, returnPoint, slideAway] {
         playSound("particle 1.mp3");
         if (Node* parent = target->parent()) {

@@ -117,7 +117,7 @@ void LevelScreen::update(float) {
 }
 
 void LevelScreen::TouchEvent(Button* sender, TouchPhase phase) {
-    if (phase != TouchPhase::Ended || sender->opacity() != 255) return;
+    if (phase != TouchPhase::Ended || !isLive(sender)) return;
     // One level per visit: a second tap before the station opens would open it twice.
     if (levelChosen_) return;
     int n = sender->tag();
@@ -143,7 +143,7 @@ void LevelScreen::TouchEvent(Button* sender, TouchPhase phase) {
 }
 
 void LevelScreen::HomeOrMininGame(Button* sender, TouchPhase phase) {
-    if (phase != TouchPhase::Ended || sender->opacity() != 255 || leaving_) return;
+    if (phase != TouchPhase::Ended || !isLive(sender) || leaving_) return;
     leaving_ = true;
     director().replaceScene(MainScreen::createScene(), kFade);
 }

@@ -83,8 +83,8 @@ void MainScreen::makeKitchen() {
     createSprite(this, kStove.picture, kStove.position, 1, 1, 1);
 
     plate_ = createSprite(this, kPlate.picture, kPlate.position, 1, 1, 1);
-    commonExitEffect(plate_, 2);
-    commonEntryEffect(plate_, 2);
+    commonExitEffect(plate_, Side::Left);
+    commonEntryEffect(plate_, Side::Left);
 
     hotDog_ = createSprite(this, kHotDog.picture, kHotDog.position, 1, 1, 1);
     hotDog_->setAnchorPoint({0.8f, 1.0f});
@@ -92,7 +92,7 @@ void MainScreen::makeKitchen() {
 
     hand_ = createSprite(this, kHand.picture, kHand.position, 1, 1, 1);
     hand_->setAnchorPoint({0.1f, 0.25f});
-    commonExitEffect(hand_, 2);
+    commonExitEffect(hand_, Side::Left);
 
     tomato_ = createSprite(this, kTomato.picture, kTomato.position, 1, 1, 1);
     tomato_->setScale(0);

@@ -64,7 +64,7 @@ bool SettingPenal::init() {
 }
 
 bool SettingPenal::answers(const Sprite* b) const {
-    return b->isVisible() && b->opacity() == 255 && b->boundingBox().contains(touchPoint_);
+    return b->isVisible() && isLive(b) && b->boundingBox().contains(touchPoint_);
 }
 
 void SettingPenal::onTouchBegan(const Touch& touch) {

@@ -18,7 +18,6 @@ constexpr int kDoneHint = 50;
 // The knob keeps the stove's state in its tag and answers only at full opacity.
 constexpr int kStoveOff = 10;
 constexpr int kStoveLit = 20;
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kInert = 254;
 
 constexpr Vec2 kShelfAt{762, 379};
@@ -30,21 +29,21 @@ constexpr Rect kShakerTarget{312, 392, 100, 100};
 // A spatula stirs while it covers this point (edges included).
 constexpr Rect kStirPoint{450, 500, 0, 0};
 
+// The items on the shelf, in step order from the oil on.
 struct Item {
     const char* picture;
     const char* content;  // what a bowl holds, else null
-    Rect target;
 };
-constexpr std::array<Item, 7> kItems{{{"oil_bottle1.png", nullptr, kPanTarget},
-                                      {"USedBowl.png", "Bowl_Read_capsicum.png", kPanTarget},
-                                      {"USedBowl.png", "Bowl_onion.png", kPanTarget},
-                                      {"USedBowl.png", "Bowl_capsicum.png", kPanTarget},
-                                      {"spatula.png", nullptr, kStirPoint},
-                                      {"salt.png", nullptr, kShakerTarget},
-                                      {"spatula.png", nullptr, kStirPoint}}};
+constexpr std::array<Item, 7> kItems{{{"oil_bottle1.png", nullptr},
+                                      {"USedBowl.png", "Bowl_Read_capsicum.png"},
+                                      {"USedBowl.png", "Bowl_onion.png"},
+                                      {"USedBowl.png", "Bowl_capsicum.png"},
+                                      {"spatula.png", nullptr},
+                                      {"salt.png", nullptr},
+                                      {"spatula.png", nullptr}}};
 
-// What lies in the pan, in drawing order; the bowl of step k fills layer k - 1.
-enum Layer { kOilLayer, kRedLayer, kOnionLayer, kCapsicumLayer };
+// What lies in the pan, in drawing order.
+enum PanLayer { kOilLayer, kRedLayer, kOnionLayer, kCapsicumLayer };
 constexpr std::array<const char*, 4> kLayers{"J_pan_oil.png", "I_red_capsicum_mix1_0.png", "I_onion_mix1_0.png",
                                              "I_capsicum_mix1_0.png"};
 
@@ -65,12 +64,6 @@ constexpr int kSecondStirs = 150;
 }  // namespace
 
 class IScreen1 : public Station<IScreen1> {
-    const HintTable& hints() const override {
-        static const HintTable table{{0, "Turn On The Stove"}, {1, "Add Oil"},      {2, "Add Red Capiscum"},
-                                     {3, "Add Onion"},         {4, "Add Capsicum"}, {5, "Mix It Well"},
-                                     {6, "Add Salt"},          {7, "Mix It Well"},  {8, "Turn Off The Stove"}};
-        return table;
-    }
     const char* backgroundPicture() const override { return "BG.png"; }
     // At 570 the text would sit on the stove's top edge.
     float hintLift() const override { return 20; }
@@ -85,8 +78,8 @@ class IScreen1 : public Station<IScreen1> {
         flame_->runAction(repeatForever(seq(scaleTo(0.1f, 0.98f), scaleTo(0.1f, 1.0f))));
 
         pan_ = createSprite(this, "UsedPan.png", {315, 392}, 0, 1, 1);
-        commonExitEffect(pan_, 2);
-        commonEntryEffect(pan_, 2);
+        commonExitEffect(pan_, Side::Left);
+        commonEntryEffect(pan_, Side::Left);
         for (std::size_t i = 0; i < kLayers.size(); ++i) layers_[i] = createSprite(pan_, kLayers[i], kInPan, 0, 0, 0);
         Size ps = pan_->contentSize();
         salt_ = createSprite(pan_, "FR3_pan_salt.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
@@ -95,67 +88,85 @@ class IScreen1 : public Station<IScreen1> {
         frying_->setScale(0.5f);
         frying_->stopSystem();
 
-        for (std::size_t k = 0; k < kItems.size(); ++k) {
-            items_[k] = createSprite(this, kItems[k].picture, kShelfAt, 0, 1, 1);
-            if (k == 0) items_[k]->setPosition(kBottleAt);
-            commonExitEffect(items_[k], 1);
+        int k = kOil;
+        for (const Item& item : kItems) {
+            Sprite* s = items_[k++] = createSprite(this, item.picture, kShelfAt, 0, 1, 1);
+            if (s == items_[kOil]) s->setPosition(kBottleAt);
+            commonExitEffect(s, Side::Right);
         }
-        for (std::size_t k = 0; k < kItems.size(); ++k) {
-            if (!kItems[k].content) continue;
-            Size bs = items_[k]->contentSize();
-            contents_[k] = createSprite(items_[k], kItems[k].content, {bs.width / 2, bs.height / 2}, 0, 1, 1);
+        k = kOil;
+        for (const Item& item : kItems) {
+            Sprite* s = items_[k++];
+            if (!item.content) continue;
+            Size bs = s->contentSize();
+            bowlContent_[s] = createSprite(s, item.content, {bs.width / 2, bs.height / 2}, 0, 1, 1);
         }
-        saltShower_ = addSaltShower(items_[kSalt - 1]);
+        saltShower_ = addSaltShower(items_[kSalt]);
 
         // The hand made last, as in every station; this one starts at once with touches on.
         makeHandIndicator({303, 395});
         setRules();
-        HintLabelCome(kStoveOn);
+        announce(kStoveOn);
     }
-
-    bool isStirStep() const { return step() == kFirstStir || step() == kSecondStir; }
 
     // The item the step wants. Once the second stirring is done the spatula is on its way
     // out and the knob is what is due, so the spatula can no longer be taken.
     Sprite* current() const {
         if (step() < kOil || step() > kSecondStir) return nullptr;
         if (step() == kSecondStir && stirs_ >= kSecondStirs) return nullptr;
-        return items_[std::size_t(step() - 1)];
+        return items_.at(step());
     }
 
     std::optional<Need> need() const override {
-        if (done()) return std::nullopt;
-        if (knob_->opacity() == kLive) return Need{Need::Way::Tap, knob_, {}};
-        Sprite* item = current();
-        if (!item) return std::nullopt;
-        return Need{isStirStep() ? Need::Way::Stir : Need::Way::Drag, item, kItems[std::size_t(step() - 1)].target};
+        if (!done() && isLive(knob_)) return Need{Need::Way::Tap, knob_, {}};
+        return StationScreen::need();
     }
 
     // The recipe: the knob lights the stove, four things go into the pan, a stir, the
-    // salt, a second stir. The knob is tapped whatever the step; it answers only when due.
+    // salt, a second stir; each item slides in as its step begins. The knob is tapped
+    // whatever the step; it answers only when due.
     void setRules() {
-        auto into = [this](int k, void (IScreen1::*adds)(Sprite*)) {
-            auto reached = [this, k, adds] {
-                PutSound();
-                (this->*adds)(items_[std::size_t(k - 1)]);
-            };
-            return StepRule{[this] { return takeItem(); }, kItems[std::size_t(k - 1)].target, reached};
+        auto into = [this](int k, const char* hint, Rect target, std::function<void(Sprite*)> adds, Touches touches) {
+            return StepRow{.step = k,
+                           .hint = k,
+                           .text = hint,
+                           .item = [this] { return current(); },
+                           .target = target,
+                           .take = [this] { return takeItem(); },
+                           .reached =
+                               [this, k, adds] {
+                                   PutSound();
+                                   adds(items_.at(k));
+                               },
+                           .entry = items_.at(k),
+                           .touches = touches};
         };
+        auto bowlInto = [this](PanLayer layer) { return [this, layer](Sprite* bowl) { pourBowl(bowl, layer); }; };
         // A stir is counted on each move; what the counted stirs do to the pan is `mix`.
-        auto stirring = [this](void (IScreen1::*mix)(Sprite*)) {
-            StepRule rule{[this] { return takeSpatula(); }};
-            rule.moved = [this, mix] { stirMove(mix); };
-            rule.released = [this] { putDown(); };
-            return rule;
+        auto stirring = [this](int k, void (IScreen1::*mix)(Sprite*), Touches touches) {
+            return StepRow{.step = k,
+                           .hint = k,
+                           .text = "Mix It Well",
+                           .way = Need::Way::Stir,
+                           .item = [this] { return current(); },
+                           .target = kStirPoint,
+                           .take = [this] { return takeSpatula(); },
+                           .moved = [this, mix] { stirMove(mix); },
+                           .released = [this] { putDown(); },
+                           .entry = items_.at(k),
+                           .touches = touches};
         };
-        setStepRules({{kStoveOn, {[this] { return takeItem(); }}},
-                      {kOil, into(kOil, &IScreen1::pourOil)},
-                      {kRedCapsicum, into(kRedCapsicum, &IScreen1::pourBowl)},
-                      {kOnion, into(kOnion, &IScreen1::pourBowl)},
-                      {kCapsicum, into(kCapsicum, &IScreen1::pourBowl)},
-                      {kFirstStir, stirring(&IScreen1::mixFirst)},
-                      {kSalt, into(kSalt, &IScreen1::shakeSalt)},
-                      {kSecondStir, stirring(&IScreen1::mixSecond)}});
+        // The oil bottle's touches were timed by the knob; salt and the second spatula settle sooner.
+        setSteps(
+            {{.step = kStoveOn, .hint = kStoveOn, .text = "Turn On The Stove", .take = [this] { return takeItem(); }},
+             into(kOil, "Add Oil", kPanTarget, [this](Sprite* bottle) { pourOil(bottle); }, {}),
+             into(kRedCapsicum, "Add Red Capiscum", kPanTarget, bowlInto(kRedLayer), {.after = 1.5f}),
+             into(kOnion, "Add Onion", kPanTarget, bowlInto(kOnionLayer), {.after = 1.5f}),
+             into(kCapsicum, "Add Capsicum", kPanTarget, bowlInto(kCapsicumLayer), {.after = 1.5f}),
+             stirring(kFirstStir, &IScreen1::mixFirst, {.after = 1.5f}),
+             into(kSalt, "Add Salt", kShakerTarget, [this](Sprite* shaker) { shakeSalt(shaker); }, {.after = 1.1f}),
+             stirring(kSecondStir, &IScreen1::mixSecond, {.after = 1.1f}),
+             {.hint = kSwitchOffHint, .text = "Turn Off The Stove"}});
     }
 
     Node* takeItem() {
@@ -167,7 +178,7 @@ class IScreen1 : public Station<IScreen1> {
 
     // ---- the stove --------------------------------------------------------------------
     bool tapKnob() {
-        if (knob_->opacity() != kLive || !knob_->boundingBox().contains(touchIn(stove_))) return false;
+        if (!isLive(knob_) || !knob_->boundingBox().contains(touchIn(stove_))) return false;
         TapSound();
         knob_->setOpacity(kInert);
         if (knob_->tag() == kStoveOff) {
@@ -175,7 +186,7 @@ class IScreen1 : public Station<IScreen1> {
             knob_->setTag(kStoveLit);
             knob_->runAction(rotateTo(0.2f, 0));
             Touch_Method(1.5f);
-            after(this, 1.2f, [this] { callIn(kOil); });
+            after(this, 1.2f, [this] { advance(kOil); });
         } else {
             frying_->stopSystem();
             flame_->setVisible(false);
@@ -200,10 +211,9 @@ class IScreen1 : public Station<IScreen1> {
         bottle->runAction(seq(std::move(steps)));
     }
 
-    void pourBowl(Sprite* bowl) {
-        auto k = std::size_t(step() - 1);
-        float wait = CommonBowlEffect(bowl, contents_[k], layers_[k], kPourPoint, savedPosition());
-        after(this, wait, [this] { callIn(step() + 1); });
+    void pourBowl(Sprite* bowl, PanLayer layer) {
+        float wait = CommonBowlEffect(bowl, bowlContent_.at(bowl), layers_[layer], kPourPoint, savedPosition());
+        after(this, wait, [this] { advance(step() + 1); });
     }
 
     void shakeSalt(Sprite* shaker) {
@@ -252,7 +262,7 @@ class IScreen1 : public Station<IScreen1> {
         starSuccess(pan_, 1);
         stopLoopSound();
         putAway(spatula);
-        after(this, 1.2f, [this] { callIn(kSalt); });
+        after(this, 1.2f, [this] { advance(kSalt); });
     }
 
     void mixSecond(Sprite* spatula) {
@@ -272,23 +282,15 @@ class IScreen1 : public Station<IScreen1> {
     // ---- between steps ----------------------------------------------------------------
     void putAway(Sprite* spatula) {
         spatula->setTexture("spatula.png");
-        commonExitWithEffect(spatula, 1);
+        commonExitWithEffect(spatula, Side::Right);
     }
 
     ActionPtr comeBack() const { return easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f); }
 
     // The used item slides away; the next one is called in 1.2 s later.
     void leave(Sprite* item) {
-        commonExitWithEffect(item, 1);
-        after(this, 1.2f, [this] { callIn(step() + 1); });
-    }
-
-    void callIn(int next) {
-        setStep(next);
-        HintLabelCome(next);
-        commonEntryEffect(items_[std::size_t(next - 1)], 1);
-        // The oil bottle's touches were timed by the knob; salt and the second spatula settle sooner.
-        if (next != kOil) Touch_Method(next >= kSalt ? 1.1f : 1.5f);
+        commonExitWithEffect(item, Side::Right);
+        after(this, 1.2f, [this] { advance(step() + 1); });
     }
 
     Sprite* stove_ = nullptr;
@@ -297,8 +299,8 @@ class IScreen1 : public Station<IScreen1> {
     Sprite* pan_ = nullptr;
     Sprite* salt_ = nullptr;
     std::array<Sprite*, 4> layers_{};
-    std::array<Sprite*, 7> items_{};
-    std::array<Sprite*, 7> contents_{};  // bowl contents, by item
+    std::map<int, Sprite*> items_;                  // by step
+    std::map<const Sprite*, Sprite*> bowlContent_;  // what each bowl holds
     ParticleSystem* frying_ = nullptr;
     ParticleSystem* saltShower_ = nullptr;
     Weak<ParticleSystem> stream_;  // the oil stream may end and remove itself

@@ -25,19 +25,11 @@ constexpr float kPull = 5;
 constexpr float kCutSeconds = 2.0f;
 // The working bun answers only at full opacity; when the station is done it stays in
 // sight but inert.
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kFinished = 250;
 
 }  // namespace
 
 class IScreen3 : public Station<IScreen3> {
-    const HintTable& hints() const override {
-        static const HintTable table{{kClothHint, "Put Bun On Table"},
-                                     {kKnifeHint, "Used Knife To Bun Cuting"},
-                                     {kPlateHint, "Put Bun On Plate"}};
-        return table;
-    }
-
     void create_playarea() override {
         createSprite(this, "Cloth.png", {585, 282}, 10, 1, 1);
         createSprite(this, "plate.png", {972, 304}, 5, 1, 1);
@@ -46,7 +38,7 @@ class IScreen3 : public Station<IScreen3> {
         bun_ = createSprite(this, "MainBun_1.png", kOnCloth, 10, 1, 1);
         bun_->setVisible(false);
         knife_ = createSprite(this, "ani_item_dao_1.png", kKnifeAt, 10, 1, 1);
-        commonExitEffect(knife_, 1);
+        commonExitEffect(knife_, Side::Right);
         overlay_ = createSprite(this, "MainBun_2.png", {597, 306}, 10, 1, 1);
         overlay_->setVisible(false);
         createSprite(this, "plate.png", {187, 300}, 5, 1, 1);
@@ -55,55 +47,64 @@ class IScreen3 : public Station<IScreen3> {
             cut_[i]->setVisible(false);
         }
         setRules();
-        usualStart(kToCloth, kClothHint, Vec2{386, 393});
+        usualStart(kToCloth, Vec2{386, 393});
+    }
+
+    // The bun held on its way to the cloth, else the first whole one still on the plate.
+    const Node* wholeDue() const {
+        if (isDragging()) return bun_;
+        for (const Sprite* whole : whole_)
+            if (whole->isVisible()) return whole;
+        return nullptr;
     }
 
     std::optional<Need> need() const override {
-        if (done()) return std::nullopt;
-        switch (step()) {
-            case kToCloth:
-                if (isDragging()) return Need{Need::Way::Drag, bun_, kClothTarget};
-                for (const Sprite* whole : whole_)
-                    if (whole->isVisible()) return Need{Need::Way::Drag, whole, kClothTarget};
-                return std::nullopt;
-            case kCut: {
-                // Pulled to the left far enough, the knife cuts.
-                const Vec2 k = knife_->position();
-                return Need{Need::Way::Drag, knife_, {k.x - 4 * kPull, k.y, 0, 0}};
-            }
-            case kToPlate: return Need{Need::Way::Drag, bun_, kPlateTarget};
-        }
-        return std::nullopt;
+        if (done() || step() != kCut) return StationScreen::need();
+        // Pulled to the left far enough, the knife cuts.
+        const Vec2 k = knife_->position();
+        return Need{Need::Way::Drag, knife_, {k.x - 4 * kPull, k.y, 0, 0}};
     }
 
     // The recipe: a whole bun to the cloth, the knife pulled across it, the cut bun to the
     // plate. The knife does not follow the finger: a pull far enough to the left cuts, and
     // a shorter one leaves it where it is.
     void setRules() {
-        StepRule cut{[this] { return takeKnife(); }};
-        cut.moved = [this] { pullKnife(); };
-        cut.released = [this] {
-            setDragging(false);
-            Touch_Method(0.5f);
-        };
-        setStepRules({
-            {kToCloth,
-             {[this] { return takeWholeBun(); }, kClothTarget,
-              [this] {
-                  Touch_Method(1.5f);
-                  land(bun_, kOnCloth, 100, [this] { bringKnife(); });
-              },
-              [this] {
-                  whole_[picked_]->setVisible(true);
-                  bun_->setVisible(false);
-              }}},
-            {kCut, std::move(cut)},
-            {kToPlate,
-             {[this] { return takeCutBun(); },
-              kPlateTarget,
-              [this] { land(bun_, cut_[done_]->position(), 10, [this] { deliver(); }); },
-              {},
-              [this] { return bun_->opacity() == kLive; }}},
+        setSteps({
+            {.step = kToCloth,
+             .hint = kClothHint,
+             .text = "Put Bun On Table",
+             .item = [this] { return wholeDue(); },
+             .target = kClothTarget,
+             .take = [this] { return takeWholeBun(); },
+             .reached =
+                 [this] {
+                     Touch_Method(1.5f);
+                     land(bun_, kOnCloth, 100, [this] { bringKnife(); });
+                 },
+             .letGo =
+                 [this] {
+                     whole_[picked_]->setVisible(true);
+                     bun_->setVisible(false);
+                 }},
+            {.step = kCut,
+             .hint = kKnifeHint,
+             .text = "Used Knife To Bun Cuting",
+             .take = [this] { return takeKnife(); },
+             .moved = [this] { pullKnife(); },
+             .released =
+                 [this] {
+                     setDragging(false);
+                     Touch_Method(0.5f);
+                 },
+             .entry = knife_},
+            {.step = kToPlate,
+             .hint = kPlateHint,
+             .text = "Put Bun On Plate",
+             .item = always(bun_),
+             .target = kPlateTarget,
+             .take = [this] { return takeCutBun(); },
+             .reached = [this] { land(bun_, cut_[done_]->position(), 10, [this] { deliver(); }); },
+             .ready = [this] { return isLive(bun_); }},
         });
     }
 
@@ -121,7 +122,7 @@ class IScreen3 : public Station<IScreen3> {
     }
 
     Node* takeCutBun() {
-        if (!hits(bun_) || bun_->opacity() != kLive) return nullptr;
+        if (!hits(bun_) || !isLive(bun_)) return nullptr;
         pickUp(bun_, false);
         return bun_;
     }
@@ -145,17 +146,14 @@ class IScreen3 : public Station<IScreen3> {
         whole_[picked_]->setVisible(false);
         overlay_->setVisible(true);
         knife_->setVisible(true);
-        commonEntryEffect(knife_, 1);
-        setStep(kCut);
-        HintLabelCome(kKnifeHint);
+        advance(kCut);
     }
 
     void cutDone() {
         overlay_->setVisible(false);
         bun_->setTexture("MainBun_3.png");
-        commonExitWithEffect(knife_, 1);
-        setStep(kToPlate);
-        HintLabelCome(kPlateHint);
+        commonExitWithEffect(knife_, Side::Right);
+        advance(kToPlate);
     }
 
     void deliver() {
@@ -174,14 +172,13 @@ class IScreen3 : public Station<IScreen3> {
             bun_->setOpacity(kFinished);
             return;
         }
-        HintLabelCome(kClothHint);
-        setStep(kToCloth);
+        advance(kToCloth);
         // A quick delivery comes while the knife is still sliding out; that slide would
         // carry on from the knife's new place and leave it off its mark for the next cut.
         knife_->stopAllActions();
         knife_->setVisible(false);
         knife_->setPosition(kKnifeAt);
-        commonExitEffect(knife_, 1);
+        commonExitEffect(knife_, Side::Right);
     }
 
     std::array<Sprite*, 2> whole_{};

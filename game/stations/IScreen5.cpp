@@ -7,8 +7,7 @@
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
 #include "screens/SettingPenal.hpp"
-#include "stations/Sauces.hpp"
-#include "stations/StationScreen.hpp"
+#include "stations/SauceAndEat.hpp"
 
 using namespace e2d;
 
@@ -16,12 +15,11 @@ namespace {
 
 // The mix is due in step 3, and step 3 comes back while the hot dog is eaten.
 enum Step { kRed = 1, kYellow = 2, kMix = 3 };
+constexpr int kEatHint = 4;
 
 constexpr Vec2 kBunAt{585, 301};
-constexpr Vec2 kSauceItemAt{242, 355};
 constexpr Vec2 kMixPlateAt{196, 290};
 constexpr Vec2 kOnBunTop{160, 84};
-constexpr Rect kHotDogTarget{568, 318, 80, 80};
 constexpr Rect kBiteZone{374, 239, 310, 100};
 constexpr float kOnPlateScale = 0.8f;
 
@@ -70,12 +68,10 @@ const std::array<Sauce, 2>& sauces() {
 
 }  // namespace
 
-class IScreen5 : public Station<IScreen5> {
+class IScreen5 : public Screen<IScreen5, SauceAndEat> {
 public:
-    // Starts the eating: the finished hot dog becomes a snapshot that bites cut into.
-    void visitWork() {
-        eatMode_ = true;
-        RenderTexture* snapshot = takeSnapshot(bun_, drawnBox({bun_, sausage_, mixInBun_, bunTop_}));
+    void visitWork() override {
+        RenderTexture* snapshot = eatingSnapshot(bun_, drawnBox({bun_, sausage_, mixInBun_, bunTop_}));
         snapshot->begin();
         for (Node* part : std::initializer_list<Node*>{sausage_, mixInBun_, bunTop_}) snapshot->drawNode(*part);
         snapshot->end();
@@ -84,14 +80,6 @@ public:
     }
 
 private:
-    const HintTable& hints() const override {
-        static const HintTable table{{1, "Put Mix Vegtables In Bun"},
-                                     {2, "Apply To Red Sauce"},
-                                     {3, "Apply To Yellow Sauce"},
-                                     {4, "Tap To Eat"}};
-        return table;
-    }
-
     void create_playarea() override {
         createSprite(this, "Cloth.png", {585, 282}, 0, 1, 1);
         createSprite(this, "plate.png", {577, 283}, 5, 1, 1);
@@ -102,71 +90,39 @@ private:
         bunTop_ = createSprite(this, "IScreen_Bread_up.png", kBunAt, 10, kOnPlateScale, kOnPlateScale);
         // The sauce bars are drawn over the bun top, uncovered from left to right.
         for (std::size_t i = 0; i < sauces().size(); ++i) bars_[i] = addSauceBar(bunTop_, sauces()[i], kOnBunTop, 50);
-        for (std::size_t i = 0; i < sauces().size(); ++i) {
-            items_[i] = createSprite(this, sauces()[i].thumb, kSauceItemAt, 10, 1, 1);
-            commonExitEffect(items_[i], 2);
-        }
-        Sprite* mixPlate = createSprite(this, "plate.png", kMixPlateAt, 10, 1, 1);
-        commonExitEffect(mixPlate, 2);
+        Sprite* red = addItem(sauces()[0].thumb);
+        Sprite* yellow = addItem(sauces()[1].thumb);
+        Sprite* mixPlate = addItem("plate.png", kMixPlateAt);
         Size ps = mixPlate->contentSize();
         mixOnPlate_ = createSprite(mixPlate, "IScreen_Mix.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
-        items_[kMix - 1] = mixPlate;
-        setRules();
-        usualStart(kMix, 1, std::nullopt, [mixPlate] { commonEntryEffect(mixPlate, 2); });
+
+        // The mix plate, then the two sauce bottles; the menu shows as each but the yellow
+        // sauce arrives.
+        StepRow mix = bringing(kMix, 1, "Put Mix Vegtables In Bun", mixPlate, [this, mixPlate] {
+            showSetting();
+            tipMix(mixPlate);
+        });
+        StepRow redSauce =
+            saucing(kRed, 2, "Apply To Red Sauce", sauces()[0], red, bars_[0], [this] { advance(kYellow); });
+        redSauce.reached = [this, drizzle = redSauce.reached] {
+            showSetting();
+            drizzle();
+        };
+        setStepsThenEating({std::move(mix), std::move(redSauce),
+                            saucing(kYellow, 3, "Apply To Yellow Sauce", sauces()[1], yellow, bars_[1],
+                                    [this] {
+                                        setStep(kMix);
+                                        beginEating();
+                                    })},
+                           kEatHint);
+        usualStart(kMix);
     }
 
-    // The item of the step: red sauce, yellow sauce or the mix plate.
-    Sprite* item() const { return step() >= kRed && step() <= kMix ? items_[step() - 1] : nullptr; }
-    bool isSauceStep() const { return step() == kRed || step() == kYellow; }
-
-    std::optional<Need> need() const override {
-        if (done()) return std::nullopt;
-        if (eatMode_) return Need{Need::Way::Bite, nullptr, kBiteZone};
-        if (Sprite* it = item()) return Need{Need::Way::Drag, it, kHotDogTarget};
-        return std::nullopt;
-    }
-
-    // Every step takes its item to the hot dog: the mix plate, then the two sauce bottles.
-    // An item let go turns upright on its way back; a bottle shows its thumbnail again.
-    void setRules() {
-        std::map<int, StepRule> rules;
-        for (int s = kRed; s <= kMix; ++s)
-            rules[s] = {[this] { return takeItem(); },
-                        kHotDogTarget,
-                        [this] { applyItem(); },
-                        [this] { itemBack(); },
-                        {},
-                        true};
-        setStepRules(std::move(rules));
-    }
-
-    void onTouchBegan() override {
-        if (eatMode_) eat(kBiteZone);
-        else StationScreen::onTouchBegan();
-    }
+    Rect biteZone() const override { return kBiteZone; }
 
     void onTouchEnded() override {
         showSetting();
         StationScreen::onTouchEnded();
-    }
-
-    Node* takeItem() {
-        Sprite* it = item();
-        if (!hits(it)) return nullptr;
-        pickUp(it, isSauceStep());
-        if (isSauceStep()) it->setTexture(sauces()[step() - 1].bottle);
-        return it;
-    }
-
-    void applyItem() {
-        Sprite* it = item();
-        if (step() != kYellow) showSetting();
-        if (isSauceStep()) pourSauce(it, std::size_t(step() - 1));
-        else tipMix(it);
-    }
-
-    void itemBack() {
-        if (isSauceStep()) item()->setTexture(sauces()[step() - 1].thumb);
     }
 
     static void showSetting() {
@@ -184,30 +140,9 @@ private:
                                  mixInBun_->setVisible(true);
                              }),
                              delay(0.5f), goHome(), call([this, plate] {
-                                 commonExitWithEffect(plate, 2);
-                                 after(this, 1.0f, [this] { offer(kRed, 2); });
+                                 commonExitWithEffect(plate, Side::Left);
+                                 after(this, 1.0f, [this] { advance(kRed); });
                              })));
-    }
-
-    void pourSauce(Sprite* bottle, std::size_t which) {
-        bottle->runAction(drizzle(sauces()[which], bottle, bars_[which], goHome(), [this, which] {
-            if (which == 0) {
-                offer(kYellow, 3);
-                return;
-            }
-            setStep(kMix);
-            visitWork();
-            HintLabelCome(4);
-            TouchOn();
-        }));
-    }
-
-    // The next sauce bottle slides in from the left.
-    void offer(int s, int hint) {
-        setStep(s);
-        HintLabelCome(hint);
-        commonEntryEffect(items_[s - 1], 2);
-        TouchOn();
     }
 
     Sprite* bun_ = nullptr;
@@ -216,8 +151,6 @@ private:
     Sprite* bunTop_ = nullptr;
     Sprite* mixOnPlate_ = nullptr;
     std::array<ProgressTimer*, 2> bars_{};
-    std::array<Sprite*, 3> items_{};  // red sauce, yellow sauce, mix plate: the item of step k is k - 1
-    bool eatMode_ = false;
 };
 
 HDK_REGISTER_SCENE(IScreen5);

@@ -11,6 +11,7 @@ using namespace e2d;
 namespace {
 
 enum Step { kBun = 1, kSausage = 2 };
+constexpr int kDoneHint = 22;  // unlisted: "Good Job"
 
 constexpr Vec2 kServingAt{585, 282};
 constexpr Vec2 kBunAt{585, 301};
@@ -22,7 +23,6 @@ constexpr Rect kServingTarget{578, 325, 50, 50};
 constexpr float kOnPlateScale = 0.8f;
 constexpr float kSmallScale = 0.5f;
 constexpr Vec2 kFarAway{100000, 100000};
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kFinished = 250;
 
 // Where the thumbnails show, in screen points (they are children of their plate).
@@ -41,11 +41,6 @@ constexpr std::array<Part, 3> kMiniature{
 }  // namespace
 
 class IScrren4 : public Station<IScrren4> {
-    const HintTable& hints() const override {
-        static const HintTable table{{1, "Put Bun In Plate"}, {2, "Put Sausage In Bun"}};
-        return table;
-    }
-
     void create_playarea() override {
         createSprite(this, "Cloth.png", kServingAt, 5, 1, 1);
         serving_ = createSprite(this, "plate.png", kServingAt, 10, 1, 1);
@@ -73,7 +68,7 @@ class IScrren4 : public Station<IScrren4> {
             small_[i] = plate;
         }
         setRules();
-        usualStart(kBun, 1, kHandAt);
+        usualStart(kBun, kHandAt);
     }
 
     void placeThumbs(Sprite* plate, const char* picture, const std::array<Vec2, 3>& at, std::array<Sprite*, 3>& out) {
@@ -87,23 +82,34 @@ class IScrren4 : public Station<IScrren4> {
     const std::array<Sprite*, 3>& thumbs() const { return step() == kBun ? buns_ : sausages_; }
     Sprite* dragged() const { return step() == kBun ? bun_ : sausage_; }
 
-    std::optional<Need> need() const override {
-        if (done() || (step() != kBun && step() != kSausage)) return std::nullopt;
-        if (isDragging()) return Need{Need::Way::Drag, dragged(), kServingTarget};
+    // The piece held, else the first thumbnail of the step still on its plate.
+    const Node* due() const {
+        if (isDragging()) return dragged();
         for (const Sprite* thumb : thumbs())
-            if (thumb->isVisible()) return Need{Need::Way::Drag, thumb, kServingTarget};
-        return std::nullopt;
+            if (thumb->isVisible()) return thumb;
+        return nullptr;
     }
 
     // Both steps take a thumbnail's piece to the serving plate; the sausage goes only
     // while one may still go in.
     void setRules() {
-        setStepRules({
-            {kBun, {[this] { return takeThumb(); }, kServingTarget, [this] { layBun(); }, [this] { putBack(); }}},
-            {kSausage,
-             {[this] { return takeThumb(); }, kServingTarget, [this] { laySausage(); }, [this] { putBack(); },
-              [this] { return sausage_->opacity() == kLive; }}},
-        });
+        auto toServing = [this](int k, const char* hint, std::function<void()> lay, std::function<bool()> ready,
+                                Touches touches) {
+            return StepRow{.step = k,
+                           .hint = k,
+                           .text = hint,
+                           .item = [this] { return due(); },
+                           .target = kServingTarget,
+                           .take = [this] { return takeThumb(); },
+                           .reached = std::move(lay),
+                           .letGo = [this] { putBack(); },
+                           .ready = std::move(ready),
+                           .touches = touches};
+        };
+        setSteps({toServing(kBun, "Put Bun In Plate", [this] { layBun(); }, {}, {}),
+                  toServing(
+                      kSausage, "Put Sausage In Bun", [this] { laySausage(); }, [this] { return isLive(sausage_); },
+                      {.now = true})});
     }
 
     Node* takeThumb() {
@@ -156,9 +162,7 @@ class IScrren4 : public Station<IScrren4> {
 
     void sausageDue() {
         bun_->stopAllActions();
-        TouchOn();
-        HintLabelCome(2);
-        setStep(kSausage);
+        advance(kSausage);
     }
 
     void finishHotDog() {
@@ -167,12 +171,11 @@ class IScrren4 : public Station<IScrren4> {
         if (finished_ == small_.size()) {
             Touch_Method(1.5f);
             viewDone();
-            HintLabelCome(22);
+            HintLabelCome(kDoneHint);
             sausage_->setOpacity(kFinished);
             return;
         }
-        HintLabelCome(1);
-        setStep(kBun);
+        advance(kBun);
         Sprite* target = small_[finished_++];
         Vec2 to = target->position();
         auto shrinkTo = [to] { return spawn(jumpTo(1.0f, to, 100, 1), scaleTo(1.0f, kSmallScale)); };

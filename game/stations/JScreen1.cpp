@@ -10,6 +10,7 @@ using namespace e2d;
 namespace {
 
 enum Step { kFlour = 1, kEgg, kSalt, kBeans, kWater, kStir };
+constexpr int kDoneHint = 50;  // unlisted: "Good Job"
 
 constexpr Vec2 kBowlAt{381, 340};
 constexpr Vec2 kShelfAt{807, 400};
@@ -20,9 +21,9 @@ constexpr Pour kWaterPour{{533, 540}, 0.5f, 200, -80, "water.mp3", "water2.plist
 constexpr std::array<const char*, 6> kIngredients{"flour_Thumb.png", "egg1.png",       "salt.png",
                                                   "beans_bowl.png",  "water_jug1.png", "spoon.png"};
 
-// Where each step's ingredient must be dragged.
-constexpr std::array<Rect, 6> kTargets{Rect{381, 349, 100, 100}, Rect{381, 349, 100, 100}, Rect{381, 349, 100, 100},
-                                       Rect{292, 418, 250, 250}, Rect{381, 349, 100, 100}, Rect{416, 382, 126, 121}};
+constexpr Rect kBowlTarget{381, 349, 100, 100};
+constexpr Rect kBeansTarget{292, 418, 250, 250};
+constexpr Rect kStirTarget{416, 382, 126, 121};
 
 // The batter's look by counted stirs.
 struct MixStage {
@@ -36,11 +37,6 @@ constexpr int kStirsToFinish = 250;
 }  // namespace
 
 class JScreen1 : public Station<JScreen1> {
-    const HintTable& hints() const override {
-        static const HintTable table{{1, "Add Flour"}, {2, "Add Egg"},   {3, "Add Salt"},
-                                     {4, "Add Beans"}, {5, "Add Water"}, {6, "Mix It Well"}};
-        return table;
-    }
     const char* backgroundPicture() const override { return "BG.png"; }
 
     void create_playarea() override {
@@ -52,53 +48,66 @@ class JScreen1 : public Station<JScreen1> {
         salt_->setOpacity(0);
         beans_ = createSprite(this, "beans_bowl1.png", kBowlAt, 0, 0, 0);
         water_ = createSprite(this, "J_bowl_water.png", kBowlAt, 0, 0, 0);
-        for (std::size_t k = 0; k < kIngredients.size(); ++k) {
-            ingredient_[k] = createSprite(this, kIngredients[k], kShelfAt, 0, 1, 1);
-            commonExitEffect(ingredient_[k], 1);
+        int k = kFlour;
+        for (const char* picture : kIngredients) {
+            Sprite* item = ingredient_[k++] = createSprite(this, picture, kShelfAt, 0, 1, 1);
+            commonExitEffect(item, Side::Right);
         }
-        Sprite* beansBowl = ingredient_[kBeans - 1];
+        Sprite* beansBowl = ingredient(kBeans);
         Size bs = beansBowl->contentSize();
         beansOverlay_ = createSprite(beansBowl, "beans_bowl1.png", {bs.width / 2, bs.height / 2}, 0, 1, 1);
-        saltShower_ = addSaltShower(ingredient_[kSalt - 1]);
+        saltShower_ = addSaltShower(ingredient(kSalt));
 
-        commonExitEffect(bowl_, 1);
-        commonEntryEffect(bowl_, 1);
+        commonExitEffect(bowl_, Side::Right);
+        commonEntryEffect(bowl_, Side::Right);
         setRules();
-        usualStart(kFlour, kFlour, Vec2{386, 393}, [this] { commonEntryEffect(ingredient_[0], 1); });
+        usualStart(kFlour, Vec2{386, 393});
     }
 
-    Sprite* current() const { return step() >= kFlour && step() <= kStir ? ingredient_[step() - 1] : nullptr; }
+    Sprite* ingredient(int k) const { return ingredient_.at(k); }
 
-    std::optional<Need> need() const override {
-        Sprite* item = current();
-        if (!item || done()) return std::nullopt;
-        return Need{step() == kStir ? Need::Way::Stir : Need::Way::Drag, item, kTargets[step() - 1]};
-    }
-
-    // The recipe: five ingredients go into the bowl, then the spoon stirs over it.
+    // The recipe: five ingredients go into the bowl, each sliding in as its step begins,
+    // then the spoon stirs over it.
     void setRules() {
-        auto into = [this](int k, void (JScreen1::*pours)(Sprite*)) {
-            auto reached = [this, k, pours] {
-                PutSound();
-                (this->*pours)(ingredient_[k - 1]);
-            };
-            return StepRule{[this] { return takeIngredient(); }, kTargets[k - 1], reached};
+        auto into = [this](int k, const char* hint, Rect target, void (JScreen1::*pours)(Sprite*), Touches touches) {
+            return StepRow{.step = k,
+                           .hint = k,
+                           .text = hint,
+                           .item = always(ingredient(k)),
+                           .target = target,
+                           .take = [this] { return takeIngredient(); },
+                           .reached =
+                               [this, k, pours] {
+                                   PutSound();
+                                   (this->*pours)(ingredient(k));
+                               },
+                           .entry = ingredient(k),
+                           .touches = touches};
         };
-        StepRule stirring{[this] { return takeSpoon(); }};
-        stirring.moved = [this] { stirMove(); };
-        stirring.released = [this] {
-            handIndicator_->setVisible(false);
-            dropBack(ingredient_[kStir - 1]);
-        };
-        setStepRules({{kFlour, into(kFlour, &JScreen1::pourFlour)},
-                      {kEgg, into(kEgg, &JScreen1::crackEgg)},
-                      {kSalt, into(kSalt, &JScreen1::shakeSalt)},
-                      {kBeans, into(kBeans, &JScreen1::pourBeans)},
-                      {kWater, into(kWater, &JScreen1::pourWater)},
-                      {kStir, std::move(stirring)}});
+        setSteps({into(kFlour, "Add Flour", kBowlTarget, &JScreen1::pourFlour, {}),
+                  into(kEgg, "Add Egg", kBowlTarget, &JScreen1::crackEgg, {.after = 1.1f}),
+                  into(kSalt, "Add Salt", kBowlTarget, &JScreen1::shakeSalt, {.after = 1.1f}),
+                  // The beans bowl can be taken while it slides in.
+                  into(kBeans, "Add Beans", kBeansTarget, &JScreen1::pourBeans, {.after = 1.1f, .now = true}),
+                  into(kWater, "Add Water", kBowlTarget, &JScreen1::pourWater, {.after = 1.5f}),
+                  {.step = kStir,
+                   .hint = kStir,
+                   .text = "Mix It Well",
+                   .way = Need::Way::Stir,
+                   .item = always(ingredient(kStir)),
+                   .target = kStirTarget,
+                   .take = [this] { return takeSpoon(); },
+                   .moved = [this] { stirMove(); },
+                   .released =
+                       [this] {
+                           handIndicator_->setVisible(false);
+                           dropBack(ingredient(kStir));
+                       },
+                   .entry = ingredient(kStir),
+                   .touches = {.after = 1.1f}}});
     }
 
-    Node* takeIngredient() { return pickUpRaised(current()); }
+    Node* takeIngredient() { return pickUpRaised(ingredient(step())); }
     Node* takeSpoon() { return beginStir(takeIngredient()); }
 
     // ---- the five pours ---------------------------------------------------------------
@@ -134,7 +143,7 @@ class JScreen1 : public Station<JScreen1> {
 
     void pourBeans(Sprite* beansBowl) {
         float wait = CommonBowlEffect(beansBowl, beansOverlay_, beans_, {367, 520}, savedPosition());
-        after(this, wait, [this] { nextStep(); });
+        after(this, wait, [this] { advance(step() + 1); });
     }
 
     void pourWater(Sprite* jug) {
@@ -149,9 +158,9 @@ class JScreen1 : public Station<JScreen1> {
 
     // ---- stirring: one counted stir per move that leaves the spoon over the bowl -------
     void stirMove() {
-        Sprite* spoon = ingredient_[kStir - 1];
+        Sprite* spoon = ingredient(kStir);
         follow(spoon);
-        if (reaches(spoon, kTargets[kStir - 1])) stir();
+        if (reaches(spoon, kStirTarget)) stir();
     }
 
     void stir() {
@@ -167,10 +176,10 @@ class JScreen1 : public Station<JScreen1> {
         dragDone();
         celebrate();
         stopLoopSound();
-        commonExitWithEffect(ingredient_[kStir - 1], 1);
+        commonExitWithEffect(ingredient(kStir), Side::Right);
         after(this, 1.2f, [this] {
             viewDone();
-            HintLabelCome(50);
+            HintLabelCome(kDoneHint);
             Touch_Method(1.1f);
         });
     }
@@ -182,22 +191,13 @@ class JScreen1 : public Station<JScreen1> {
     void giveBack(Sprite* item) {
         Vec2 home = savedPosition();
         item->runAction(seq(rotateTo(0.5f, 0), easeInOut(jumpTo(0.5f, home, 80, 1), 0.5f), call([this, item] {
-                                commonExitWithEffect(item, 1);
+                                commonExitWithEffect(item, Side::Right);
                                 nextStepAfter(1.2f);
                             })));
     }
 
     void nextStepAfter(float seconds) {
-        after(this, seconds, [this] { nextStep(); });
-    }
-
-    void nextStep() {
-        int next = step() + 1;
-        setStep(next);
-        HintLabelCome(next);
-        commonEntryEffect(ingredient_[next - 1], 1);
-        Touch_Method(next == kWater ? 1.5f : 1.1f);
-        if (next == kBeans) TouchOn();  // the beans bowl can be taken while it slides in
+        after(this, seconds, [this] { advance(step() + 1); });
     }
 
     Sprite* bowl_ = nullptr;
@@ -208,7 +208,7 @@ class JScreen1 : public Station<JScreen1> {
     Sprite* water_ = nullptr;
     Sprite* beansOverlay_ = nullptr;
     ParticleSystem* saltShower_ = nullptr;
-    std::array<Sprite*, 6> ingredient_{};
+    std::map<int, Sprite*> ingredient_;  // by step
     int stirs_ = 0;
 };
 

@@ -11,8 +11,10 @@ namespace {
 
 enum Step { kStoveOff = 0, kOil = 1, kBatter = 2, kSpatula = 3 };
 enum KnobTag { kKnobOff = 10, kKnobOn = 20 };
+constexpr int kSwitchOffHint = 4;
+constexpr int kDoneHint = 50;
 
-constexpr std::uint8_t kArmed = 255;
+// The knob and the spatula answer while live; a shade lighter they do not.
 constexpr std::uint8_t kDisarmed = 254;
 constexpr std::uint8_t kSpatulaRetired = 250;
 
@@ -41,14 +43,6 @@ constexpr std::array<FryPass, 4> kFryPasses{{
 }  // namespace
 
 class JScreen2 : public Station<JScreen2> {
-    const HintTable& hints() const override {
-        static const HintTable table{{0, "Turn On The Stove"},
-                                     {1, "Add Oil"},
-                                     {2, "Put Batter In Pan"},
-                                     {3, "Use Spatula To Put Tortila In Plat"},
-                                     {4, "Turn Off The Stove"}};
-        return table;
-    }
     const char* backgroundPicture() const override { return "BG.png"; }
     Vec2 hintStart() const override { return {-150, 570}; }
     // At 570 the text would sit on the stove's top edge.
@@ -82,47 +76,60 @@ class JScreen2 : public Station<JScreen2> {
 
         for (Node* n : {static_cast<Node*>(batterBowl_), static_cast<Node*>(spoon_), static_cast<Node*>(plate_),
                         static_cast<Node*>(spatula_), static_cast<Node*>(oilBottle_)})
-            commonExitEffect(n, 1);
-        commonExitEffect(pan_, 2);
-        commonEntryEffect(pan_, 2);
+            commonExitEffect(n, Side::Right);
+        commonExitEffect(pan_, Side::Left);
+        commonEntryEffect(pan_, Side::Left);
         setRules();
         // Touches are on from the start and the first hint comes at once.
-        HintLabelCome(0);
+        announce(kStoveOff);
     }
 
     std::optional<Need> need() const override {
         if (done()) return std::nullopt;
-        if (knob_->opacity() == kArmed) return Need{Need::Way::Tap, knob_, {}};
-        if (step() == kOil) return Need{Need::Way::Drag, oilBottle_, kPanForOil};
+        if (isLive(knob_)) return Need{Need::Way::Tap, knob_, {}};
         if (step() == kBatter && !spoonLoaded_) {
             // Any move of the held spoon dips it.
             const Rect b = spoon_->boundingBox();
             return Need{Need::Way::Drag, spoon_, {b.midX() - 13, b.midY(), 0, 0}};
         }
         if (step() == kBatter) return Need{Need::Way::Drag, spoon_, kPanForBatter};
-        if (step() == kSpatula && spatula_->opacity() == kArmed)
+        if (step() == kSpatula && isLive(spatula_))
             return Need{Need::Way::Drag, spatula_, spatulaLoaded_ ? kPlateForSpatula : kPanForSpatula};
-        return std::nullopt;
+        return StationScreen::need();
     }
 
     // The recipe: the knob, the oil, then three rounds of a spoonful of batter and the
     // spatula; the knob again. A spoon and a spatula carry a load, so their moves do more
     // than bring them to one target. A let-go keeps the load.
     void setRules() {
-        StepRule batter{[this] { return takeTool(spoon_); }};
-        batter.moved = [this] { moveSpoon(); };
-        StepRule spatula{[this] { return takeTool(spatula_); }};
-        spatula.moved = [this] { moveSpatula(); };
-        setStepRules({{kStoveOff, {[this] { return takeTool(nullptr); }}},
-                      {kOil, {[this] { return takeTool(oilBottle_); }, kPanForOil, [this] { pourOil(); }}},
-                      {kBatter, std::move(batter)},
-                      {kSpatula, std::move(spatula)}});
+        setSteps(
+            {{.step = kStoveOff, .hint = 0, .text = "Turn On The Stove", .take = [this] { return takeTool(nullptr); }},
+             {.step = kOil,
+              .hint = 1,
+              .text = "Add Oil",
+              .item = always(oilBottle_),
+              .target = kPanForOil,
+              .take = [this] { return takeTool(oilBottle_); },
+              .reached = [this] { pourOil(); },
+              .entry = oilBottle_},
+             {.step = kBatter,
+              .hint = 2,
+              .text = "Put Batter In Pan",
+              .take = [this] { return takeTool(spoon_); },
+              .moved = [this] { moveSpoon(); }},
+             {.step = kSpatula,
+              .hint = 3,
+              .text = "Use Spatula To Put Tortila In Plat",
+              .take = [this] { return takeTool(spatula_); },
+              .moved = [this] { moveSpatula(); },
+              .touches = {.now = true}},
+             {.hint = kSwitchOffHint, .text = "Turn Off The Stove"}});
     }
 
     // The knob answers a touch on it whatever the step, when it is due; the same touch may
     // also take the step's tool.
     Node* takeTool(Sprite* tool) {
-        if (knob_->boundingBox().contains(touchIn(stove_)) && knob_->opacity() == kArmed) tapKnob();
+        if (knob_->boundingBox().contains(touchIn(stove_)) && isLive(knob_)) tapKnob();
         if (!tool || !hits(tool)) return nullptr;
         pickUp(tool);
         tool->setLocalZOrder(5);
@@ -137,15 +144,11 @@ class JScreen2 : public Station<JScreen2> {
             knob_->setTag(kKnobOn);
             knob_->runAction(rotateTo(0.2f, 0));
             Touch_Method(1.5f);
-            after(this, 1.2f, [this] {
-                setStep(kOil);
-                HintLabelCome(1);
-                commonEntryEffect(oilBottle_, 1);
-            });
+            after(this, 1.2f, [this] { advance(kOil); });
         } else {
             sizzle_->stopSystem();
             flame_->setVisible(false);
-            HintLabelCome(50);
+            HintLabelCome(kDoneHint);
             Touch_Method(1.5f);
             knob_->runAction(rotateTo(0.2f, 90));
             after(this, 0.5f, [this] { viewDone(); });
@@ -163,7 +166,7 @@ class JScreen2 : public Station<JScreen2> {
     // are done it is still taken but does nothing.
     void moveSpatula() {
         follow(spatula_);
-        if (spatula_->opacity() != kArmed) return;
+        if (!isLive(spatula_)) return;
         if (!spatulaLoaded_ && reaches(spatula_, kPanForSpatula)) liftTortilla();
         else if (spatulaLoaded_ && reaches(spatula_, kPlateForSpatula)) deliverTortilla();
     }
@@ -178,7 +181,7 @@ class JScreen2 : public Station<JScreen2> {
             });
         steps.insert(steps.end(),
                      {rotateTo(0.1f, 0), easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 0.5f), call([this] {
-                          commonExitWithEffect(oilBottle_, 1);
+                          commonExitWithEffect(oilBottle_, Side::Right);
                           Touch_Method(1.5f);
                           after(this, 1.2f, [this] { offerBatter(); });
                       })});
@@ -186,11 +189,10 @@ class JScreen2 : public Station<JScreen2> {
     }
 
     void offerBatter() {
-        setStep(kBatter);
-        HintLabelCome(2);
+        advance(kBatter);
         for (Sprite* s : {batterBowl_, spoon_}) {
             s->setVisible(true);
-            commonEntryEffect(s, 1);
+            commonEntryEffect(s, Side::Right);
         }
     }
 
@@ -223,8 +225,8 @@ class JScreen2 : public Station<JScreen2> {
         JallyEffect(panTortilla_);
         spoonLoaded_ = false;
         spoon_->runAction(seq(easeInOut(jumpTo(0.5f, savedPosition(), 80, 1), 1.0f), call([this] {
-                                  commonExitWithEffect(spoon_, 1);
-                                  commonExitWithEffect(batterBowl_, 1);
+                                  commonExitWithEffect(spoon_, Side::Right);
+                                  commonExitWithEffect(batterBowl_, Side::Right);
                                   fry();
                               })));
     }
@@ -240,11 +242,9 @@ class JScreen2 : public Station<JScreen2> {
         steps.push_back(call([this] {
             for (Sprite* s : {plate_, spatula_}) {
                 s->setVisible(true);
-                commonEntryEffect(s, 1);
+                commonEntryEffect(s, Side::Right);
             }
-            TouchOn();
-            HintLabelCome(3);
-            setStep(kSpatula);
+            advance(kSpatula);
         }));
         panTortilla_->runAction(seq(std::move(steps)));
     }
@@ -280,15 +280,15 @@ class JScreen2 : public Station<JScreen2> {
         ActionPtr back = goHome();
         if (tortillasDone_ == 3) {
             spatula_->setOpacity(kSpatulaRetired);
-            HintLabelCome(4);
-            knob_->setOpacity(kArmed);
+            HintLabelCome(kSwitchOffHint);
+            knob_->setOpacity(kLive);
             TouchOn();
             spatula_->runAction(back);
             return;
         }
         spatula_->runAction(seq(back, delay(0.5f), call([this] {
-                                    commonExitWithEffect(spatula_, 1);
-                                    commonExitWithEffect(plate_, 1);
+                                    commonExitWithEffect(spatula_, Side::Right);
+                                    commonExitWithEffect(plate_, Side::Right);
                                 }),
                                 delay(1.0f), call([this] {
                                     offerBatter();

@@ -10,22 +10,21 @@ namespace {
 constexpr float kCookSeconds = 5.0f;
 
 const StoveToPlate::Layout& sausages() {
-    static const StoveToPlate::Layout layout{"sausage1.png",
-                                             "sausage2.png",
-                                             {Vec2{967, 358}, Vec2{975, 325}, Vec2{978, 284}},
-                                             {Vec2{186, 359}, Vec2{191, 329}, Vec2{186, 288}},
-                                             false,
-                                             25};
+    static const StoveToPlate::Layout layout{.raw = "sausage1.png",
+                                             .cooked = "sausage2.png",
+                                             .rawAt = {Vec2{967, 358}, Vec2{975, 325}, Vec2{978, 284}},
+                                             .cookedAt = {Vec2{186, 359}, Vec2{191, 329}, Vec2{186, 288}},
+                                             .tapSoundOnPickUp = false,
+                                             .toStoveHint = "Sausage Put On Stove",
+                                             .toPlateHint = "Sausage Put On Plat",
+                                             .served = {.after = 1.5f},
+                                             .finalHint = 25};
     return layout;
 }
 
 }  // namespace
 
 class JScreen3 : public Screen<JScreen3, StoveToPlate> {
-    const HintTable& hints() const override {
-        static const HintTable table{{1, "Sausage Put On Stove"}, {2, "Sausage Put On Plat"}};
-        return table;
-    }
     const Layout& layout() const override { return sausages(); }
 
     void create_playarea() override {
@@ -33,14 +32,14 @@ class JScreen3 : public Screen<JScreen3, StoveToPlate> {
         Size ps = onStove()->contentSize();
         browning_ = createSprite(onStove(), "sausage2.png", {ps.width / 2, ps.height / 2}, 0, 1, 1);
         browning_->setOpacity(0);
-        usualStart(kToStove, 1);
+        usualStart(kToStove);
     }
 
     // It sizzles on the stove while it browns.
     void cook() override {
         onStove()->runAction(repeatForever(seq(jumpBy(0.5f, {5, -5}, 10, 1), jumpBy(0.5f, {-5, 5}, 10, 1))));
         browning_->runAction(fadeTo(kCookSeconds, 255));
-        after(this, kCookSeconds, [this] { readyToServe(1.5f); });
+        after(this, kCookSeconds, [this] { readyToServe(); });
     }
 
     void delivered(bool last) override {

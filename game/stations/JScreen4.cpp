@@ -10,6 +10,7 @@ using namespace e2d;
 namespace {
 
 enum Step { kTortilla = 1, kSausage = 2, kRoll = 4, kServe = 5 };
+constexpr int kDoneHint = 25;  // unlisted: "Good Job"
 
 constexpr Vec2 kRollAt{554, 335};
 constexpr Vec2 kSidePlateAt{189, 327};
@@ -20,7 +21,6 @@ constexpr std::array<Vec2, 3> kSausageAt{Vec2{955, 390}, Vec2{957, 335}, Vec2{96
 constexpr std::array<Vec2, 3> kServedAt{Vec2{147, 212}, Vec2{135, 148}, Vec2{142, 83}};
 // The rolling hot dog after each of the three taps.
 constexpr std::array<const char*, 3> kRollPictures{"UserMain_Roll_1.png", "UserMain_Roll_2.png", "UserMain_Roll_3.png"};
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kFinished = 250;
 
 // The pile shows how many tortillas are left: three, two, one, none.
@@ -32,13 +32,6 @@ const char* pilePicture(std::size_t left) {
 }  // namespace
 
 class JScreen4 : public Station<JScreen4> {
-    const HintTable& hints() const override {
-        static const HintTable table{{1, "Put Tortilla In Plate"},
-                                     {2, "Put Sausage In Plate"},
-                                     {3, "Tap On Tortilla"},
-                                     {4, "Put hot dog on a plate"}};
-        return table;
-    }
     const char* backgroundPicture() const override { return "BG.png"; }
 
     void create_playarea() override {
@@ -50,7 +43,7 @@ class JScreen4 : public Station<JScreen4> {
         Size ts = tortillaPlate_->contentSize();
         pile_ = createSprite(tortillaPlate_, pilePicture(3), {ts.width / 2, ts.height / 2}, 10, 1, 1);
         servingPlate_ = createSprite(this, "roll_sausage_plate.png", kSidePlateAt, 5, 1, 1);
-        commonExitEffect(servingPlate_, 2);
+        commonExitEffect(servingPlate_, Side::Left);
         for (std::size_t i = 0; i < kServedAt.size(); ++i) {
             served_[i] = createSprite(servingPlate_, "UserMain_Roll_3.png", kServedAt[i], 5, 1, 1);
             served_[i]->setVisible(false);
@@ -60,7 +53,7 @@ class JScreen4 : public Station<JScreen4> {
         filling_ = createSprite(this, "Roll_sausage.png", kRollAt, 10, 1, 1);
         filling_->setVisible(false);
         setRules();
-        usualStart(kTortilla, 1);
+        usualStart(kTortilla);
     }
 
     // Shows `left` tortillas on the pile (hidden when none is left).
@@ -69,37 +62,52 @@ class JScreen4 : public Station<JScreen4> {
         if (left > 0) pile_->setTexture(pilePicture(left));
     }
 
-    std::optional<Need> need() const override {
-        if (done()) return std::nullopt;
-        switch (step()) {
-            case kTortilla: return Need{Need::Way::Drag, isDragging() ? tortilla_ : tortillaPlate_, kTortillaTarget};
-            case kSausage:
-                if (isDragging()) return Need{Need::Way::Drag, filling_, kSausageTarget};
-                for (const Sprite* s : sausage_)
-                    if (s->isVisible()) return Need{Need::Way::Drag, s, kSausageTarget};
-                return std::nullopt;
-            case kRoll: return Need{Need::Way::Tap, rollingPlate_, {}};
-            case kServe: return Need{Need::Way::Drag, tortilla_, kServeTarget};
-        }
-        return std::nullopt;
+    // The sausage held, else the first one still on its plate.
+    const Node* sausageDue() const {
+        if (isDragging()) return filling_;
+        for (const Sprite* s : sausage_)
+            if (s->isVisible()) return s;
+        return nullptr;
     }
 
     // The recipe, step by step: what a touch takes, where it goes, what arriving does and
     // what a let-go puts back.
     void setRules() {
-        setStepRules({
-            {kTortilla,
-             {[this] { return takeTortilla(); }, kTortillaTarget, [this] { layTortilla(); },
-              [this] { tortillaBack(); }}},
-            {kSausage,
-             {[this] { return takeSausage(); }, kSausageTarget, [this] { laySausage(); }, [this] { sausageBack(); }}},
-            {kRoll, {[this] { return tapRoll(); }}},
-            {kServe,
-             {[this] { return takeHotDog(); },
-              kServeTarget,
-              [this] { serveHotDog(); },
-              {},
-              [this] { return filling_->opacity() == kLive; }}},
+        setSteps({
+            {.step = kTortilla,
+             .hint = 1,
+             .text = "Put Tortilla In Plate",
+             .item = [this]() -> const Node* { return isDragging() ? tortilla_ : tortillaPlate_; },
+             .target = kTortillaTarget,
+             .take = [this] { return takeTortilla(); },
+             .reached = [this] { layTortilla(); },
+             .letGo = [this] { tortillaBack(); },
+             .touches = {.now = true}},
+            {.step = kSausage,
+             .hint = 2,
+             .text = "Put Sausage In Plate",
+             .item = [this] { return sausageDue(); },
+             .target = kSausageTarget,
+             .take = [this] { return takeSausage(); },
+             .reached = [this] { laySausage(); },
+             .letGo = [this] { sausageBack(); },
+             .touches = {.now = true}},
+            {.step = kRoll,
+             .hint = 3,
+             .text = "Tap On Tortilla",
+             .way = Need::Way::Tap,
+             .item = always(rollingPlate_),
+             .take = [this] { return tapRoll(); }},
+            {.step = kServe,
+             .hint = 4,
+             .text = "Put hot dog on a plate",
+             .item = always(tortilla_),
+             .target = kServeTarget,
+             .take = [this] { return takeHotDog(); },
+             .reached = [this] { serveHotDog(); },
+             .ready = [this] { return isLive(filling_); },
+             .entry = servingPlate_,
+             .from = Side::Left},
         });
     }
 
@@ -118,10 +126,8 @@ class JScreen4 : public Station<JScreen4> {
             [this] {
                 tortilla_->setScale(0);
                 JallyEffect(tortilla_);
-                TouchOn();
-                setStep(kSausage);
-                HintLabelCome(2);
-                commonExitWithEffect(tortillaPlate_, 2);
+                advance(kSausage);
+                commonExitWithEffect(tortillaPlate_, Side::Left);
             },
             1.0f);
     }
@@ -145,7 +151,7 @@ class JScreen4 : public Station<JScreen4> {
         return nullptr;
     }
     void laySausage() {
-        HintLabelCome(3);
+        announce(kRoll);
         land(filling_, kRollAt, 100, [this] {
             filling_->setScale(0);
             JallyEffect(filling_);
@@ -181,10 +187,8 @@ class JScreen4 : public Station<JScreen4> {
         if (taps_ == 0) tortilla_->setVisible(false);
         filling_->setTexture(kRollPictures[std::min<std::size_t>(taps_, 2)]);
         if (taps_ == 2) {
-            setStep(kServe);
             servingPlate_->setVisible(true);
-            commonEntryEffect(servingPlate_, 2);
-            HintLabelCome(4);
+            advance(kServe);
         }
         ++taps_;
     }
@@ -198,7 +202,7 @@ class JScreen4 : public Station<JScreen4> {
         ++servedCount_;
         if (servedCount_ == served_.size()) {
             Touch_Method(1.5f);
-            HintLabelCome(25);
+            HintLabelCome(kDoneHint);
             viewDone();
             filling_->setOpacity(kFinished);
             TouchOn();
@@ -206,12 +210,11 @@ class JScreen4 : public Station<JScreen4> {
         }
         taps_ = 0;
         setParticle(this, filling_->position(), false);
-        runAction(seq(delay(1.5f), call([this] { commonExitWithEffect(servingPlate_, 2); }), delay(0.5f), call([this] {
+        runAction(seq(delay(1.5f), call([this] { commonExitWithEffect(servingPlate_, Side::Left); }), delay(0.5f),
+                      call([this] {
                           tortillaPlate_->setVisible(true);
-                          commonEntryEffect(tortillaPlate_, 2);
-                          setStep(kTortilla);
-                          TouchOn();
-                          HintLabelCome(1);
+                          commonEntryEffect(tortillaPlate_, Side::Left);
+                          advance(kTortilla);
                       })));
     }
 

@@ -18,12 +18,15 @@ constexpr const char* kOnceTurned = "bread_grill_ani5.png";
 constexpr const char* kGrilled = "bread_grill_ani6.png";
 
 const StoveToPlate::Layout& buns() {
-    static const StoveToPlate::Layout layout{kRawBun,
-                                             kGrilled,
-                                             {Vec2{913, 331}, Vec2{1041, 334}, Vec2{978, 284}},
-                                             {Vec2{125, 327}, Vec2{256, 338}, Vec2{192, 285}},
-                                             true,
-                                             20};
+    static const StoveToPlate::Layout layout{.raw = kRawBun,
+                                             .cooked = kGrilled,
+                                             .rawAt = {Vec2{913, 331}, Vec2{1041, 334}, Vec2{978, 284}},
+                                             .cookedAt = {Vec2{125, 327}, Vec2{256, 338}, Vec2{192, 285}},
+                                             .tapSoundOnPickUp = true,
+                                             .toStoveHint = "Put Bun On a Stove",
+                                             .toPlateHint = "Put Bun On a Plate",
+                                             .served = {.now = true},
+                                             .finalHint = 20};
     return layout;
 }
 
@@ -36,15 +39,11 @@ ActionPtr turnOver() { return spawn(jumpTo(2.0f, kOnStove, 200, 1), rotateYBy(2.
 }  // namespace
 
 class RScreen1 : public Screen<RScreen1, StoveToPlate> {
-    const HintTable& hints() const override {
-        static const HintTable table{{1, "Put Bun On a Stove"}, {2, "Put Bun On a Plate"}};
-        return table;
-    }
     const Layout& layout() const override { return buns(); }
 
     void create_playarea() override {
         StoveToPlate::create_playarea();
-        usualStart(kToStove, 1);
+        usualStart(kToStove);
     }
 
     // Seven seconds on the stove with touches off: pop up, sizzle, turn, sizzle, turn.
@@ -55,7 +54,7 @@ class RScreen1 : public Screen<RScreen1, StoveToPlate> {
                                bun->setTexture(kGrilled);
                                // Stopping the bun's actions from inside one of them
                                // waits for the next frame.
-                               scheduleOnce([this] { readyToServe(0); }, 0, "grilled");
+                               scheduleOnce([this] { readyToServe(); }, 0, "grilled");
                            })));
     }
 

@@ -9,8 +9,7 @@
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
 #include "screens/SettingPenal.hpp"
-#include "stations/Sauces.hpp"
-#include "stations/StationScreen.hpp"
+#include "stations/SauceAndEat.hpp"
 
 using namespace e2d;
 
@@ -22,15 +21,14 @@ enum Category { kNone = 0, kCheese = 1, kMeat = 2, kVegetable = 3 };
 constexpr Vec2 kPanelShown{91, 355};
 constexpr Vec2 kPanelHidden{-809, 355};
 constexpr Vec2 kMenuAside{200, 0};  // keeps the menu buttons clear of the panels while decorating
-constexpr Vec2 kItemAt{242, 355};
 constexpr Vec2 kOnBun{158, 58};
-constexpr Rect kDropRect{568, 318, 80, 80};
 constexpr Rect kBiteZone{374, 239, 310, 250};
 constexpr int kFilledTag = 10;
 constexpr int kTopSlotZ = 5;
 constexpr int kUnderSlotZ = 4;
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kTaken = 254;
+constexpr int kEatHint = 4;
+constexpr int kDoneHint = 25;
 
 // One list of buttons in a panel: its pictures are `thumb` formatted with 1..count, placed
 // from `firstY` downwards `spacing` apart, in a scroll container `innerHeight` high.
@@ -54,12 +52,15 @@ constexpr std::array<ToppingCategory, 3> kCategories{{
     {{"MeatThumb_%d.png", 5, 550, 500, 90}, "UsedMeat_%d.png", {160, 45}, 6},
     {{"VegetableThumb_%d.png", 7, 650, 600, 90}, "UsedVegetable_%d.png", {165, 52}, 5},
 }};
+// Where category `c` (also the number of its main button) stands in the tables by category.
+constexpr std::size_t place(int c) { return std::size_t(c - kCheese); }
+
 constexpr std::array<const char*, 3> kMainButtons{"cheese_Thumb.png", "meat_Thumb.png", "vegetable_Thumb.png"};
 constexpr ButtonList kMainList{nullptr, 3, 450, 400, 150};
 
 }  // namespace
 
-class RScreen4 : public Station<RScreen4> {
+class RScreen4 : public Screen<RScreen4, SauceAndEat> {
 public:
     // Button handlers: each acts on a tap only (a release inside the button); a drag that
     // scrolls a list reaches its buttons as a cancel and chooses nothing.
@@ -81,11 +82,9 @@ public:
         slide(mainPanel_, kPanelShown, 1.0f);
     }
 
-    // Starts the eating: the decorated hot dog becomes a snapshot that bites cut into.
-    void visitWork() {
-        eatMode_ = true;
+    void visitWork() override {
         // The base's picture reaches higher than anything drawn on it: the food is its parts.
-        takeSnapshot(base_, drawnBox({bread_, bunTop_, bars_[0], bars_[1]}));
+        eatingSnapshot(base_, drawnBox({bread_, bunTop_, bars_[0], bars_[1]}));
         base_->setVisible(false);
         for (Sprite* slot : slots_) slot->setVisible(false);
         bread_->setVisible(false);
@@ -96,15 +95,9 @@ public:
     int openCategory() const { return openCategory_; }
 
 private:
-    const HintTable& hints() const override {
-        static const HintTable table{
-            {1, "Decorat Hot Dog"}, {2, "Apply Red Sauce"}, {3, "Apply Yellow Sauce"}, {4, "Tap To Eat"}};
-        return table;
-    }
-
     void create_playarea() override {
         mainPanel_ = makePanel(
-            kMainList, [](int n) { return std::string(kMainButtons[std::size_t(n - 1)]); }, &RScreen4::TouchEventMain,
+            kMainList, [](int n) { return std::string(kMainButtons[place(n)]); }, &RScreen4::TouchEventMain,
             mainButtons_);
         using Handler = void (RScreen4::*)(Button*, TouchPhase);
         constexpr std::array<Handler, 3> listHandlers{&RScreen4::TouchEventCloth, &RScreen4::TouchEventPlat,
@@ -121,7 +114,7 @@ private:
             close->setHandler([this](Button* b, TouchPhase p) { TouchEventDone(b, p); });
             panel->addChild(close);
             closeButtons_[i] = close.get();
-            commonExitEffect(panel, 2);
+            commonExitEffect(panel, Side::Left);
             categoryPanels_[i] = panel;
         }
 
@@ -137,16 +130,26 @@ private:
         finish_ = createSprite(this, "btn_done.png", {1076, 573}, 2, 0, 0);
         for (std::size_t i = 0; i < centreSauces().size(); ++i)
             bars_[i] = addSauceBar(base_, centreSauces()[i], kOnBun, 50);
-        for (std::size_t i = 0; i < centreSauces().size(); ++i) {
-            items_[i] = createSprite(this, centreSauces()[i].thumb, kItemAt, 10, 1, 1);
-            commonExitEffect(items_[i], 2);
-        }
+        red_ = addItem(centreSauces()[0].thumb);
+        Sprite* yellow = addItem(centreSauces()[1].thumb);
+        // After the decorating, both sauces go onto the hot dog.
+        setStepsThenEating(
+            {{.step = kDecorating, .hint = 1, .text = "Decorat Hot Dog"},
+             saucing(kRed, 2, "Apply Red Sauce", centreSauces()[0], red_, bars_[0], [this] { advance(kYellow); }),
+             saucing(kYellow, 3, "Apply Yellow Sauce", centreSauces()[1], yellow, bars_[1],
+                     [this] {
+                         setStep(kEating);
+                         beginEating();
+                     })},
+            kEatHint);
         // Playable from the first frame: no opening pause, the first hint at once.
-        HintLabelCome(1);
+        announce(kDecorating);
         // The menu panel stands aside until the decorating ends.
         if (Setting) Setting->setPosition(kMenuAside);
-        setRules();
     }
+
+    Rect biteZone() const override { return kBiteZone; }
+    void eaten() override { HintLabelCome(kDoneHint); }
 
     // A "Panel.png" on the screen holding a vertical list of buttons.
     template <class PictureOf>
@@ -176,23 +179,23 @@ private:
     }
 
     // Once the finish button is taken the decorating is over and the panels only leave.
-    bool isTap(TouchPhase phase) const { return phase == TouchPhase::Ended && finish_->opacity() == kLive; }
+    bool isTap(TouchPhase phase) const { return phase == TouchPhase::Ended && isLive(finish_); }
 
     static void slide(Node* panel, Vec2 to, float seconds) {
         // A panel sent on while still moving goes straight to its new place.
         panel->stopAllActions();
         panel->runAction(easeBackInOut(moveTo(seconds, to)));
     }
-    void showPanel(int category) { slide(categoryPanels_[std::size_t(category - 1)], kPanelShown, 1.0f); }
-    void hidePanel(int category) { slide(categoryPanels_[std::size_t(category - 1)], kPanelHidden, 0.5f); }
+    void showPanel(int category) { slide(categoryPanels_[place(category)], kPanelShown, 1.0f); }
+    void hidePanel(int category) { slide(categoryPanels_[place(category)], kPanelHidden, 0.5f); }
 
     void choose(Category c, Button* sender, TouchPhase phase) {
         if (!isTap(phase)) return;
         TapSound();
-        const ToppingCategory& category = kCategories[std::size_t(c - 1)];
+        const ToppingCategory& category = kCategories[place(c)];
         const int n = sender->tag();
-        Sprite* panel = categoryPanels_[std::size_t(c - 1)];
-        Sprite* slot = slots_[std::size_t(c - 1)];
+        Sprite* panel = categoryPanels_[place(c)];
+        Sprite* slot = slots_[place(c)];
         Size ps = panel->contentSize();
         Sprite* flying =
             createSprite(this, numbered(category.onBun, n), {ps.width / 2, ps.height / 2}, category.flyZ, 1, 1);
@@ -201,7 +204,7 @@ private:
     }
 
     void arrive(Category c, int n) {
-        const std::size_t i = std::size_t(c - 1);
+        const std::size_t i = place(c);
         Sprite* slot = slots_[i];
         slot->setTexture(numbered(kCategories[i].onBun, n));
         slot->setTag(kFilledTag);
@@ -212,7 +215,7 @@ private:
         bool allFilled = true;
         for (Sprite* s : slots_) allFilled = allFilled && s->tag() == kFilledTag;
         // A topping still in flight when the finish button is taken does not bring it back.
-        if (allFilled && finish_->opacity() == kLive) {
+        if (allFilled && isLive(finish_)) {
             finish_->stopAllActions();
             finish_->runAction(repeatForever(seq(scaleTo(0.2f, 1.1f), scaleTo(0.2f, 1.0f))));
         }
@@ -221,7 +224,7 @@ private:
     bool hitsFinish() const {
         // At scale 0 the button has no area and cannot be hit, even on its very anchor.
         Rect box = finish_->boundingBox();
-        return finish_->opacity() == kLive && box.size.width > 0 && box.size.height > 0 && hits(finish_);
+        return isLive(finish_) && box.size.width > 0 && box.size.height > 0 && hits(finish_);
     }
 
     void endDecorating() {
@@ -232,22 +235,17 @@ private:
         slide(mainPanel_, kPanelHidden, 0.5f);
         // Only moved: the panel's own pending actions (a home or next already tapped) go on.
         if (Setting) Setting->runAction(easeBackInOut(moveTo(0.5f, {0, 0})));
-        HintLabelCome(2);
+        announce(kRed);
         for (Sprite* panel : categoryPanels_) slide(panel, kPanelHidden, 0.5f);
-        after(categoryPanels_[kVegetable - 1], 0.5f, [this] {
+        after(categoryPanels_[place(kVegetable)], 0.5f, [this] {
             finish_->setScale(0);
             setStep(kRed);
-            commonEntryEffect(items_[0], 2);
+            commonEntryEffect(red_, Side::Left);
         });
     }
 
-    Sprite* item() const { return step() == kRed || step() == kYellow ? items_[std::size_t(step() - 1)] : nullptr; }
-
     std::optional<Need> need() const override {
-        if (done()) return std::nullopt;
-        if (eatMode_) return Need{Need::Way::Bite, nullptr, kBiteZone};
-        if (Sprite* it = item()) return Need{Need::Way::Drag, it, kDropRect};
-        if (step() != kDecorating || finish_->opacity() != kLive) return std::nullopt;
+        if (done() || eating() || step() != kDecorating || !isLive(finish_)) return SauceAndEat::need();
         return decoratingNeed();
     }
 
@@ -261,10 +259,10 @@ private:
         auto still = [](const Sprite* panel) {
             return panel->position() == kPanelShown && panel->numberOfRunningActions() == 0;
         };
-        if (openCategory_ != kNone && still(categoryPanels_[std::size_t(openCategory_ - 1)])) {
-            if (openCategory_ != due) return Need{Need::Way::Tap, closeButtons_[std::size_t(openCategory_ - 1)], {}};
+        if (openCategory_ != kNone && still(categoryPanels_[place(openCategory_)])) {
+            if (openCategory_ != due) return Need{Need::Way::Tap, closeButtons_[place(openCategory_)], {}};
             // Any topping in sight in the list.
-            for (const Button* b : listButtons_[std::size_t(due - 1)]) {
+            for (const Button* b : listButtons_[place(due)]) {
                 const Node* view = b->parent()->parent();  // the list's scroll view, around its container
                 const Rect box = view->boundingBox();
                 const Rect shown{view->parent()->convertToWorldSpace(box.origin), box.size};
@@ -272,61 +270,13 @@ private:
             }
             return std::nullopt;
         }
-        if (still(mainPanel_)) return Need{Need::Way::Tap, mainButtons_[std::size_t(due - 1)], {}};
+        if (still(mainPanel_)) return Need{Need::Way::Tap, mainButtons_[place(due)], {}};
         return std::nullopt;
     }
 
-    // After the decorating, both sauces go onto the hot dog; a bottle let go turns upright
-    // and shows its thumbnail again.
-    void setRules() {
-        std::map<int, StepRule> rules;
-        for (int s : {kRed, kYellow})
-            rules[s] = {[this] { return takeBottle(); },
-                        kDropRect,
-                        [this] { applySauce(item(), std::size_t(step() - 1)); },
-                        [this] { item()->setTexture(centreSauces()[std::size_t(step() - 1)].thumb); },
-                        {},
-                        true};
-        setStepRules(std::move(rules));
-    }
-
     void onTouchBegan() override {
-        if (hitsFinish()) {
-            endDecorating();
-            return;
-        }
-        if (eatMode_) {
-            if (eat(kBiteZone)) HintLabelCome(25);
-            return;
-        }
-        StationScreen::onTouchBegan();
-    }
-
-    Node* takeBottle() {
-        Sprite* it = item();
-        if (!hits(it)) return nullptr;
-        pickUp(it);
-        it->setTexture(centreSauces()[std::size_t(step() - 1)].bottle);
-        return it;
-    }
-
-    void applySauce(Sprite* bottle, std::size_t which) {
-        bottle->runAction(drizzle(centreSauces()[which], bottle, bars_[which], goHome(),
-                                  [this, which] { which == 0 ? beginYellow() : beginEating(); }));
-    }
-
-    void beginYellow() {
-        setStep(kYellow);
-        HintLabelCome(3);
-        commonEntryEffect(items_[1], 2);
-        TouchOn();
-    }
-
-    void beginEating() {
-        setStep(kEating);
-        visitWork();
-        HintLabelCome(4);
-        TouchOn();
+        if (hitsFinish()) endDecorating();
+        else SauceAndEat::onTouchBegan();
     }
 
     Sprite* mainPanel_ = nullptr;
@@ -337,12 +287,11 @@ private:
     Sprite* bunTop_ = nullptr;
     Sprite* finish_ = nullptr;
     std::array<ProgressTimer*, 2> bars_{};
-    std::array<Sprite*, 2> items_{};  // red sauce, yellow sauce
+    Sprite* red_ = nullptr;  // the red sauce, to come in once the decorating is over
     std::vector<Button*> mainButtons_;
     std::array<std::vector<Button*>, 3> listButtons_{};  // by category
     std::array<Button*, 3> closeButtons_{};
     int openCategory_ = kNone;
-    bool eatMode_ = false;
 };
 
 HDK_REGISTER_SCENE(RScreen4);

@@ -65,7 +65,7 @@ ActionPtr drizzle(const Sauce& sauce, Sprite* bottle, ProgressTimer* bar, Action
         steps.push_back(moveTo(sauce.path[i].seconds, sauce.path[i].to));
     steps.push_back(std::move(goHome));
     steps.push_back(call([bottle, &sauce] {
-        commonExitWithEffect(bottle, 2);
+        commonExitWithEffect(bottle, Side::Left);
         bottle->setTexture(sauce.thumb);
     }));
     steps.push_back(delay(0.5f));

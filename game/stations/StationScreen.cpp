@@ -1,6 +1,7 @@
 #include "stations/StationScreen.hpp"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -80,15 +81,58 @@ bool StationScreen::init() {
     return true;
 }
 
-void StationScreen::usualStart(int firstStep, int firstHint, std::optional<Vec2> handAt,
-                               std::function<void()> thenAlso) {
+void StationScreen::usualStart(int firstStep, std::optional<Vec2> handAt) {
     Touch_Method(1.5f);
-    after(this, 1.2f, [this, firstStep, firstHint, thenAlso] {
+    after(this, 1.2f, [this, firstStep] {
+        const StepRow& first = row(firstStep);
         setStep(firstStep);
-        HintLabelCome(firstHint);
-        if (thenAlso) thenAlso();
+        HintLabelCome(first.hint);
+        if (first.entry) commonEntryEffect(first.entry, first.from);
     });
     if (handAt) makeHandIndicator(*handAt);
+}
+
+void StationScreen::setSteps(std::vector<StepRow> rows) {
+    // Two rows of one step, or two texts for one hint, are a slip in the station's table.
+    auto slip = [this](const std::string& what) { throw std::logic_error(std::string(className()) + ": " + what); };
+    rows_ = std::move(rows);
+    hints_.clear();
+    for (const StepRow& r : rows_) {
+        if (r.step != kNoStep && rowOf(r.step) != &r) slip("two rows for step " + std::to_string(r.step));
+        if (!r.text) continue;
+        if (!hints_.emplace(r.hint, r.text).second) slip("two texts for hint " + std::to_string(r.hint));
+    }
+}
+
+const StationScreen::StepRow* StationScreen::rowOf(int s) const {
+    if (s == kNoStep) return nullptr;
+    for (const StepRow& r : rows_)
+        if (r.step == s) return &r;
+    return nullptr;
+}
+
+const StationScreen::StepRow& StationScreen::row(int s) const {
+    // Only a station's own code names a step; one it has no row for is a slip in it.
+    const StepRow* r = rowOf(s);
+    if (!r) throw std::logic_error(std::string(className()) + " has no row for step " + std::to_string(s));
+    return *r;
+}
+
+void StationScreen::advance(int s) {
+    const StepRow& next = row(s);
+    setStep(s);
+    HintLabelCome(next.hint);
+    if (next.entry) commonEntryEffect(next.entry, next.from);
+    if (next.touches.after) Touch_Method(*next.touches.after);
+    if (next.touches.now) TouchOn();
+}
+
+std::optional<StationScreen::Need> StationScreen::need() const {
+    const StepRow* r = rowOf(step_);
+    if (done() || !r || !r->item) return std::nullopt;
+    const Node* item = r->item();
+    if (!item) return std::nullopt;
+    return Need{r->way, item, r->target};
 }
 
 void StationScreen::makeHandIndicator(Vec2 at) {
@@ -98,7 +142,7 @@ void StationScreen::makeHandIndicator(Vec2 at) {
 }
 
 void StationScreen::HintLabelCome(int n) {
-    const auto& table = hints();
+    const auto& table = hints_;
     auto it = table.find(n);
     std::string text = it != table.end() ? it->second : "Good Job";
 
@@ -139,18 +183,13 @@ void StationScreen::TouchOff() {
 void StationScreen::EnabledKeyBack() { keyListener_->setEnabled(true); }
 void StationScreen::DisableKeyBack() { keyListener_->setEnabled(false); }
 
-const StationScreen::StepRule* StationScreen::stepRule() const {
-    auto it = rules_.find(step_);
-    return it == rules_.end() ? nullptr : &it->second;
-}
-
 void StationScreen::onTouchBegan() {
     carried_ = nullptr;
-    if (const StepRule* rule = stepRule(); rule && rule->take) carried_ = rule->take();
+    if (const StepRow* rule = rowOf(step_); rule && rule->take) carried_ = rule->take();
 }
 
 void StationScreen::onTouchMoved() {
-    const StepRule* rule = stepRule();
+    const StepRow* rule = rowOf(step_);
     if (!dragging_ || !rule || !carried_) return;
     if (rule->moved) {
         rule->moved();
@@ -163,7 +202,7 @@ void StationScreen::onTouchMoved() {
 }
 
 void StationScreen::onTouchEnded() {
-    const StepRule* rule = stepRule();
+    const StepRow* rule = rowOf(step_);
     if (!dragging_ || !rule || !carried_) return;
     if (rule->released) rule->released();
     else if (rule->upright) dropBackUpright(carried_, rule->letGo);

@@ -1,7 +1,7 @@
 // The skeleton every station screen shares: creation order, menu panel, background,
 // hint label, touch gating, locating touches, hit and reach tests, the drag convention,
 // the touch-end preamble and the completion hand-off. A station adds only its own
-// sprite table, hint table and step handlers.
+// sprite table, one row per step (setSteps) and the animations of its steps.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 
 #include <e2d/e2d.hpp>
 
+#include "common/Helpers.hpp"
 #include "screens/SceneRegistry.hpp"
 #include "screens/Screen.hpp"
 
@@ -45,7 +46,7 @@ public:
     bool isDragging() const { return dragging_; }
     e2d::Vec2 touchPoint() const { return touchPoint_; }
     e2d::Label* hintLabel() const { return hintLabel_.get(); }
-    const HintTable& hintTable() const { return hints(); }
+    const HintTable& hintTable() const { return hints_; }
     bool touchesOn() const { return touchListener_ && touchListener_->isEnabled(); }
 
     // What the current step asks of the player: an item to drag onto a target, to tap, to
@@ -57,7 +58,8 @@ public:
         const e2d::Node* item = nullptr;  // null for bites
         e2d::Rect target;                 // in the station's space
     };
-    virtual std::optional<Need> need() const { return std::nullopt; }
+    // By default the row of the step says; a station whose steps ask for more overrides it.
+    virtual std::optional<Need> need() const;
     // 0 while playing, 1 after viewDone(), 2 after phaseDone().
     int done() const { return done_; }
     // Adds the station's state to the layer's dump: "step", "touches", "done", "need", and
@@ -73,52 +75,83 @@ protected:
 
     // ---- what each station supplies ---------------------------------------------------
     virtual const char* backgroundPicture() const { return "IScreen3BG.png"; }
-    virtual const HintTable& hints() const = 0;
     // Where hint labels are made; they slide 900 points to the right from there, rising by
     // hintLift() on the way where the line they are made on would cross a picture.
     virtual e2d::Vec2 hintStart() const { return {-11, 570}; }
     virtual float hintLift() const { return 0; }
-    // Makes the station's sprites and starts its first step.
+    // Makes the station's sprites, then its steps (setSteps), then starts the first one.
     virtual void create_playarea() = 0;
     // Touch rules of the station; touchPoint() already holds the touch, in screen space.
-    // By default they run the step rules below; a station with rules of another shape
+    // By default they run the rows' rules below; a station with rules of another shape
     // overrides them.
     virtual void onTouchBegan();
     virtual void onTouchMoved();
     virtual void onTouchEnded();  // called after the touch-end preamble
 
-    // ---- steps as rules -------------------------------------------------------------
-    // One step of picking up and bringing, as the skeleton runs it. A touch begins:
-    // `take` picks the step's item up (with take() or pickUp()) and returns it, or
-    // returns null when the touch takes nothing (a step of taps acts there). Each move
-    // brings the item along; the move that makes its box meet `target`, while `ready`
-    // (when given) allows, ends the drag with touches off and runs `reached`, which
-    // animates the step and turns touches on again when the next step may begin. A
-    // let-go short of the target jumps the item back (turning it upright on the way when
-    // `upright`: a tipped bottle), then runs `letGo` (when given).
-    // A step whose drag is not a bringing gives `moved` and `released`: each move of the
-    // drag runs `moved` instead of bringing the item to the target (a stir counts, a
-    // knife is pulled; it calls follow() itself when the item goes along), and a let-go
-    // runs `released` instead of the jump back.
-    struct StepRule {
-        std::function<e2d::Node*()> take;
+    // ---- the recipe as one table of steps -------------------------------------------
+    // How touches come back as advance() begins a step: Touch_Method(after) when given,
+    // then TouchOn() when `now`. By default they stay as they are (an animation or the
+    // usual start brings them back).
+    struct Touches {
+        std::optional<float> after;
+        bool now = false;
+    };
+    // A step value no step takes: the row of a hint announced while the step stays (the
+    // stove switched off after the last stir, the eating).
+    static constexpr int kNoStep = -1;
+    // One row per step of the recipe. From the rows come the hint table, need() and the
+    // touch rules; advance() begins a step by its row.
+    //
+    // Its rule, as the skeleton runs it: a touch begins and `take` picks the step's item
+    // up (with take() or pickUp()) and returns it, or returns null when the touch takes
+    // nothing (a step of taps acts there). Each move brings the item along; the move that
+    // makes its box meet `target`, while `ready` (when given) allows, ends the drag with
+    // touches off and runs `reached`, which animates the step and brings touches back
+    // when the next step may begin. A let-go short of the target jumps the item back
+    // (turning it upright on the way when `upright`: a tipped bottle), then runs `letGo`
+    // (when given). A step whose drag is not a bringing gives `moved` and `released`:
+    // each move of the drag runs `moved` instead of bringing the item to the target (a
+    // stir counts, a knife is pulled; it calls follow() itself when the item goes along),
+    // and a let-go runs `released` instead of the jump back.
+    struct StepRow {
+        int step = kNoStep;          // the value step() holds while the step is due
+        int hint = 0;                // its number for HintLabelCome
+        const char* text = nullptr;  // and the text that shows
+        // What need() says the step asks for: `item` (asked each time, as a drag may hold
+        // a stand-in; null when nothing is due) brought onto `target` the `way` it goes.
+        Need::Way way = Need::Way::Drag;
+        std::function<const e2d::Node*()> item;
         e2d::Rect target;
+        std::function<e2d::Node*()> take;
         std::function<void()> reached;
         std::function<void()> letGo;
         std::function<bool()> ready;
         bool upright = false;
         std::function<void()> moved;
         std::function<void()> released;
+        // What advance() does after setting the step and showing its hint: `entry` slides
+        // in from the side it was sent to, then touches come back as `touches` says.
+        e2d::Node* entry = nullptr;
+        Side from = Side::Right;
+        Touches touches;
     };
-    // The station's rules by step; a step without one ignores touches.
-    void setStepRules(std::map<int, StepRule> rules) { rules_ = std::move(rules); }
+    // The station's steps; a step without a row ignores touches and asks for nothing.
+    void setSteps(std::vector<StepRow> rows);
+    // The step begins: step() becomes `s`, its hint shows, its entry slides in and touches
+    // come back as its row says.
+    void advance(int s);
+    // Only the hint of step `s`, for a step announced before it begins.
+    void announce(int s) { HintLabelCome(row(s).hint); }
+    // The item a row asks for: always `n`.
+    static std::function<const e2d::Node*()> always(const e2d::Node* n) {
+        return [n] { return n; };
+    }
 
     // ---- the usual end of create_playarea -------------------------------------------
-    // Touches come on after 1.5 s; after 1.2 s the first step is set and its hint shown,
-    // then `thenAlso` runs (for example an entry slide). With `handAt`, the turning hand
-    // indicator is made last, hidden.
-    void usualStart(int firstStep, int firstHint, std::optional<e2d::Vec2> handAt = std::nullopt,
-                    std::function<void()> thenAlso = {});
+    // Touches come on after 1.5 s; after 1.2 s `firstStep` begins as advance() begins it,
+    // its touches left to this. With `handAt`, the turning hand indicator is made last,
+    // hidden.
+    void usualStart(int firstStep, std::optional<e2d::Vec2> handAt = std::nullopt);
 
     // The turning hand indicator that shows where to stir, made hidden.
     void makeHandIndicator(e2d::Vec2 at);
@@ -227,12 +260,14 @@ private:
     e2d::ActionPtr restOfEntry() const;
     void onExit() override;
 
-    const StepRule* stepRule() const;
+    const StepRow* rowOf(int s) const;  // null when the station has none
+    const StepRow& row(int s) const;    // one the station's own code names: it has it
 
     e2d::Vec2 touchPoint_;
     e2d::Vec2 savedPosition_;
     std::optional<e2d::Vec2> entryRest_;  // where the entry the take cut short would have ended
-    std::map<int, StepRule> rules_;
+    std::vector<StepRow> rows_;
+    HintTable hints_;
     e2d::Node* carried_ = nullptr;  // the item the current drag brings (a sprite of the screen)
     int activeTouch_ = 0;           // the finger whose touches the station's rules see
     bool holderDown_ = false;       // that finger is still down and heard

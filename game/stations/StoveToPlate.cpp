@@ -7,7 +7,6 @@ using namespace e2d;
 namespace {
 constexpr Rect kStoveTarget{578, 325, 50, 50};
 constexpr Rect kPlateTarget{181, 311, 100, 100};
-constexpr std::uint8_t kLive = 255;
 constexpr std::uint8_t kFinished = 250;  // the plate test asks for 255: no fourth delivery
 }  // namespace
 
@@ -26,27 +25,35 @@ void StoveToPlate::create_playarea() {
     setRules();
 }
 
-std::optional<StationScreen::Need> StoveToPlate::need() const {
-    if (done()) return std::nullopt;
-    if (step() == kToPlate) return Need{Need::Way::Drag, onStove_, kPlateTarget};
-    if (step() != kToStove) return std::nullopt;
-    if (isDragging()) return Need{Need::Way::Drag, onStove_, kStoveTarget};
+// The piece held on its way to the stove, else the first raw one still on the plate.
+const Node* StoveToPlate::rawDue() const {
+    if (isDragging()) return onStove_;
     for (const Sprite* piece : raw_)
-        if (piece->isVisible()) return Need{Need::Way::Drag, piece, kStoveTarget};
-    return std::nullopt;
+        if (piece->isVisible()) return piece;
+    return nullptr;
 }
 
 // The two steps: a raw piece from its plate onto the stove, then the cooked piece from
 // the stove onto the other plate.
 void StoveToPlate::setRules() {
-    setStepRules({
-        {kToStove, {[this] { return takeRaw(); }, kStoveTarget, [this] { layOnStove(); }, [this] { rawBack(); }}},
-        {kToPlate,
-         {[this] { return takeCooked(); },
-          kPlateTarget,
-          [this] { serve(); },
-          {},
-          [this] { return onStove_->opacity() == kLive; }}},
+    setSteps({
+        {.step = kToStove,
+         .hint = 1,
+         .text = layout().toStoveHint,
+         .item = [this] { return rawDue(); },
+         .target = kStoveTarget,
+         .take = [this] { return takeRaw(); },
+         .reached = [this] { layOnStove(); },
+         .letGo = [this] { rawBack(); }},
+        {.step = kToPlate,
+         .hint = 2,
+         .text = layout().toPlateHint,
+         .item = always(onStove_),
+         .target = kPlateTarget,
+         .take = [this] { return takeCooked(); },
+         .reached = [this] { serve(); },
+         .ready = [this] { return isLive(onStove_); },
+         .touches = layout().served},
     });
 }
 
@@ -96,12 +103,9 @@ void StoveToPlate::serve() {
     land(onStove_, layout().cookedAt[delivered_], 100, [this] { deliver(); });
 }
 
-void StoveToPlate::readyToServe(float touchesAfter) {
+void StoveToPlate::readyToServe() {
     onStove_->stopAllActions();
-    if (touchesAfter > 0) Touch_Method(touchesAfter);
-    else TouchOn();
-    HintLabelCome(2);
-    setStep(kToPlate);
+    advance(kToPlate);
 }
 
 void StoveToPlate::deliver() {
@@ -121,6 +125,5 @@ void StoveToPlate::deliver() {
         onStove_->setOpacity(kFinished);
         return;
     }
-    HintLabelCome(1);
-    setStep(kToStove);
+    advance(kToStove);
 }

@@ -14,7 +14,10 @@ public:
         const char* cooked;  // picture of a delivered piece
         std::array<e2d::Vec2, 3> rawAt, cookedAt;
         bool tapSoundOnPickUp;
-        int finalHint;  // the "Good Job" number passed after the third delivery
+        const char* toStoveHint;  // hint 1
+        const char* toPlateHint;  // hint 2
+        Touches served;           // how touches come back once a piece is cooked
+        int finalHint;            // the "Good Job" number passed after the third delivery
     };
 
 protected:
@@ -28,16 +31,15 @@ protected:
     // What else a delivered piece changes; `last` after the third.
     virtual void delivered(bool last) = 0;
 
-    // Cooking is done: the piece can go to the plate; touches come on after the given
-    // seconds (at once for 0).
-    void readyToServe(float touchesAfter);
+    // Cooking is done: the piece can go to the plate, touches as the layout says.
+    void readyToServe();
 
     e2d::Sprite* onStove() const { return onStove_; }
-    std::optional<Need> need() const override;
 
 private:
     static constexpr e2d::Vec2 kOnStoveAt{593, 317};
     void setRules();
+    const e2d::Node* rawDue() const;
     e2d::Node* takeRaw();
     void layOnStove();
     void rawBack();

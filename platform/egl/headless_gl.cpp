@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "egl/png_file.hpp"
+#include "png/png_file.hpp"
 
 namespace hdk::egl {
 

@@ -18,10 +18,11 @@
 
 #include <e2d/e2d.hpp>
 #include <e2d/gl_renderer.hpp>
-#include <egl/png_file.hpp>
+#include <png/png_file.hpp>
 
 #include "bootstrap.hpp"
 #include "hotdog_game.hpp"
+#include "recording_host.hpp"
 #include "scenario.hpp"
 #include "script.hpp"
 #include "trace.hpp"
@@ -67,23 +68,6 @@ float pixelsPerPoint() {
     return std::min(px.width / design.width, px.height / design.height);
 }
 
-// The page's host calls, written into a played game's trace as the runner writes them.
-class TracedHost final : public e2d::HostCalls {
-public:
-    TracedHost(std::unique_ptr<e2d::HostCalls> inner, e2d::TraceSink& trace)
-        : inner_(std::move(inner)), trace_(trace) {}
-    std::optional<std::string> callStatic(const std::string& classPath, const std::string& method,
-                                          const std::string& descriptor,
-                                          const std::vector<std::string>& args) override {
-        trace_.event("host", {{"method", method}, {"args", args}});
-        return inner_->callStatic(classPath, method, descriptor, args);
-    }
-
-private:
-    std::unique_ptr<e2d::HostCalls> inner_;
-    e2d::TraceSink& trace_;
-};
-
 // The game played by a person: real time, the page's services. With `traced` (the page's
 // ?trace) its scenes, sounds and settings are written as a trace too, for tests.
 class Session {
@@ -102,7 +86,8 @@ public:
         if (traced) {
             trace_ = std::make_unique<JsonLinesTrace>(traceText_, [this] { return clock_; });
             s.trace = trace_.get();
-            s.host = std::make_unique<TracedHost>(std::move(s.host), *trace_);
+            // The page's host calls go into the trace as the runner writes them.
+            s.host = std::make_unique<RecordingHost>(*trace_, std::move(s.host));
         }
         game_.start(std::move(s));
         if (e2d::Director::exists()) {

@@ -33,14 +33,14 @@ protected:
 // Actions start on the tick after they are run, so times may be one frame late.
 #define EXPECT_AT_TIME(t, expected) EXPECT_NEAR((t), (expected), 1.5 * kFrame)
 
-class Slide : public Helpers, public ::testing::WithParamInterface<int> {};
+class Slide : public Helpers, public ::testing::WithParamInterface<Side> {};
 
 TEST_P(Slide, ExitThenEntryComesBackToItsPlaceWithSoundAndStars) {
-    const int type = GetParam();
+    const Side type = GetParam();
     const e2d::Vec2 home{300, 200};
     e2d::Sprite* node = sprite(home);
     commonExitEffect(node, type);
-    EXPECT_EQ(node->position(), e2d::Vec2(type == 1 ? 1200.0f : -600.0f, 200)) << "at once";
+    EXPECT_EQ(node->position(), e2d::Vec2(type == Side::Right ? 1200.0f : -600.0f, 200)) << "at once";
     commonEntryEffect(node, type);
 
     wait(0.5);
@@ -65,28 +65,29 @@ TEST_P(Slide, ExitThenEntryComesBackToItsPlaceWithSoundAndStars) {
 }
 
 TEST_P(Slide, ExitWithEffectSlidesOutSilentlyAndHides) {
-    const int type = GetParam();
+    const Side type = GetParam();
     e2d::Sprite* node = sprite({300, 200});
     commonExitWithEffect(node, type);
     wait(1.0);
     EXPECT_TRUE(node->isVisible()) << "still sliding";
     wait(0.1 + 2 * kFrame);
     EXPECT_FALSE(node->isVisible());
-    EXPECT_NEAR(node->position().x, type == 1 ? 1200 : -600, 1e-3);
+    EXPECT_NEAR(node->position().x, type == Side::Right ? 1200 : -600, 1e-3);
     EXPECT_TRUE(effects().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, Slide, ::testing::Values(1, 2),
-                         [](const auto& info) { return info.param == 1 ? "Right" : "Left"; });
+INSTANTIATE_TEST_SUITE_P(Sides, Slide, ::testing::Values(Side::Right, Side::Left),
+                         [](const auto& info) { return info.param == Side::Right ? "Right" : "Left"; });
 
 TEST_F(Helpers, SlidesIgnoreOtherTypesAndNullNodes) {
     e2d::Sprite* node = sprite({300, 200});
-    for (int type : {0, 3, -1}) {
+    for (int number : {0, 3, -1}) {
+        const auto type = static_cast<Side>(number);
         commonEntryEffect(node, type);
         commonExitWithEffect(node, type);
         commonExitEffect(node, type);
     }
-    for (int type : {1, 2}) {
+    for (Side type : {Side::Right, Side::Left}) {
         commonEntryEffect(nullptr, type);
         commonExitWithEffect(nullptr, type);
         commonExitEffect(nullptr, type);

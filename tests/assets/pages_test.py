@@ -56,7 +56,7 @@ class Pages(unittest.TestCase):
                 if name not in pictures:
                     pictures[name] = picture(rng)
                     pictures[name].save(os.path.join(folder, name))
-        build_assets.build_pages("pages.txt", folder, plan, set(alone))
+        build_assets.build_pages("pages", folder, plan, set(alone))
         with open(os.path.join(folder, "pages.json"), encoding="utf-8") as f:
             return pictures, json.load(f), folder
 
@@ -86,13 +86,28 @@ class Pages(unittest.TestCase):
         self.assertEqual([p["page"] for p in index["pictures"]["bg.png"]["in"]], ["page-A.png", "bg.png"])
         self.assertEqual([p["page"] for p in index["pictures"]["a.png"]["in"]], ["page-A.png"])
 
+    def plan_of(self, files):
+        """The plan read from screens' files (file name -> text)."""
+        folder = tempfile.mkdtemp(prefix="hdk-plan-")
+        self.addCleanup(shutil.rmtree, folder)
+        paths = []
+        for name, text in files.items():
+            paths.append(os.path.join(folder, name))
+            with open(paths[-1], "w", encoding="utf-8") as f:
+                f.write(text)
+        return build_assets.page_plan(paths, {"bg.png", "a.png"})
+
     def test_the_marker_after_a_picture_in_the_plan(self):
-        with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
-            f.write("# a comment\n[A]\nbg.png or alone\na.png\n[A-later]\nbg.png\n")
-        self.addCleanup(os.remove, f.name)
-        pages, alone = build_assets.page_plan(f.name, {"bg.png", "a.png"})
-        self.assertEqual(pages, {"A": ["bg.png", "a.png"], "A-later": ["bg.png"]})
+        pages, alone = self.plan_of({"A.txt": "# a comment\n[A]\nbg.png or alone\na.png\n[A-later]\nbg.png\n",
+                                     "B.txt": "[B]\na.png\n"})
+        self.assertEqual(pages, {"A": ["bg.png", "a.png"], "A-later": ["bg.png"], "B": ["a.png"]})
         self.assertEqual(alone, {"bg.png"})
+
+    def test_a_screen_file_holds_only_pages_of_its_screen(self):
+        for text in ("[B]\na.png\n", "[AB-later]\na.png\n"):
+            with self.assertRaises(build_assets.BuildError) as caught:
+                self.plan_of({"A.txt": text})
+            self.assertIn("is not a page of A", str(caught.exception))
 
 
 if __name__ == "__main__":

@@ -25,6 +25,7 @@
 #include "screens/LevelScreen.hpp"
 #include "screens/LoadingScreen.hpp"
 #include "script.hpp"
+#include "stations.hpp"
 #include "stations/StationScreen.hpp"
 
 namespace hdk::chaos {
@@ -817,13 +818,16 @@ void reportCrashesAs(const std::string& target, std::uint64_t seed) {
 }
 
 const std::vector<Target>& targets() {
-    static const std::vector<Target> t{
-        {"JScreen1", "level1", 1},   {"JScreen2", "level1", 1},    {"JScreen3", "level1", 1},
-        {"JScreen4", "level1", 1},   {"JScreen5", "level1", 1},    {"IScreen1", "level2", 2},
-        {"IScreen3", "level3", 3},   {"IScrren4", "level2", 2},    {"IScreen5", "level2", 2},
-        {"RScreen1", "level3", 3},   {"RScreen4", "level3", 3},    {"LoadingScreen", "level1", 1},
-        {"MainScreen", "level1", 1}, {"LevelScreen", "level3", 3}, {"SettingPenal", "level2", 2},
-    };
+    static const std::vector<Target> t = [] {
+        std::vector<Target> all;
+        for (const RoutedStation& s : routedStations())
+            all.push_back({s.name, "level" + std::to_string(s.level), s.level});
+        all.insert(all.end(), {{"LoadingScreen", "level1", 1},
+                               {"MainScreen", "level1", 1},
+                               {"LevelScreen", "level3", 3},
+                               {"SettingPenal", "level2", 2}});
+        return all;
+    }();
     return t;
 }
 

@@ -42,7 +42,7 @@ struct Target {
     std::string script;  // the level scenario whose path it plays (tests/scenarios/NAME.script)
     int level;           // the level that scenario plays
 };
-// All fifteen targets.
+// Every station a level routes to, on the first level that reaches it, then the four screens.
 const std::vector<Target>& targets();
 const Target* findTarget(const std::string& name);
 

@@ -47,6 +47,8 @@ int main(int argc, char** argv) {
     } else if (const auto* t = hdk::chaos::findTarget(args[0])) {
         which.push_back(t);
     } else {
+        // A station that no level routes to yet has no path to play.
+        std::fprintf(stderr, "hdk_chaos: no target %s (a station must be in a level's route)\n", args[0].c_str());
         return usage();
     }
 

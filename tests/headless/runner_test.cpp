@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <egl/png_file.hpp>
+#include <png/png_file.hpp>
 
 #include "recording_header.hpp"
 #include "script_recorder.hpp"

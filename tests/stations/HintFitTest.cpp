@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "station_test.hpp"
+#include "stations.hpp"
 
 using namespace e2d;
 
 namespace {
-
-const char* const kStations[] = {"JScreen1", "JScreen2", "JScreen3", "JScreen4", "JScreen5", "IScreen1",
-                                 "IScreen3", "IScrren4", "IScreen5", "RScreen1", "RScreen4"};
 
 class HintFitTest : public StationTest {
 protected:
@@ -58,9 +56,9 @@ TEST_F(HintFitTest, EveryHintEndsInsideTheScreenAtRest) {
     if (!drawing()) GTEST_SKIP() << "no EGL display here";
     int widest = -1;
     std::string widestText;
-    for (const char* name : kStations) {
-        SCOPED_TRACE(name);
-        open(name);
+    for (const RoutedStation& s : routedStations()) {
+        SCOPED_TRACE(s.name);
+        open(s.name);
         wait(2.5);  // the station's own first hint has come and settled
         std::vector<std::pair<int, std::string>> hints(station().hintTable().begin(), station().hintTable().end());
         hints.emplace_back(-1000, "Good Job");  // what an unlisted number shows
@@ -87,9 +85,9 @@ TEST_F(HintFitTest, EveryHintEndsInsideTheScreenAtRest) {
 TEST_F(HintFitTest, EveryHintAtRestStaysClearOfTheItems) {
     if (!drawing()) GTEST_SKIP() << "no EGL display here";
     constexpr int kClear = 6;  // points between the text and an item, at least
-    for (const char* name : kStations) {
-        SCOPED_TRACE(name);
-        open(name);
+    for (const RoutedStation& s : routedStations()) {
+        SCOPED_TRACE(s.name);
+        open(s.name);
         wait(2.5);
         const Node* background = nullptr;  // the screen-sized picture under everything
         for (const auto& c : station().children())

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "egl/png_file.hpp"
+#include "png/png_file.hpp"
 
 namespace widgets_test {
 

@@ -84,8 +84,7 @@ ActionPtr scaleBy(float d, float s);
 ActionPtr fadeTo(float d, std::uint8_t opacity);
 ActionPtr fadeIn(float d);
 ActionPtr fadeOut(float d);
-// On a ProgressTimer: percentage from its current value to `percent` (0..100).
-ActionPtr progressTo(float d, float percent);
+// On a ProgressTimer: percentage from `from` to `to` (0..100).
 ActionPtr progressFromTo(float d, float from, float to);
 
 // ---- instant actions ---------------------------------------------------------------------

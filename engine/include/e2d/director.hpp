@@ -1,4 +1,10 @@
 // The director: runs one scene at a time, drives the frame loop and owns the services.
+//
+// Threads: the engine is called from one thread, the one that started the director: the
+// host's frame loop, input, timers, actions and every call-back run there, and nothing
+// in the engine is locked. log() and debugLog() are not thread-safe either. The one
+// thread of its own is a GL renderer's render thread (gl_renderer.hpp), which draws
+// frames the director has recorded and says its messages on the director's thread.
 #pragma once
 
 #include <deque>
@@ -37,7 +43,6 @@ public:
 class View {
 public:
     explicit View(Size framePixels) : frame_(framePixels), design_(framePixels) {}
-    Size frameSize() const { return frame_; }
     void setFrameSize(Size s) { frame_ = s; }
     void setDesignResolution(Size design) { design_ = design; }
     Size designResolution() const { return design_; }

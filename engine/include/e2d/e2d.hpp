@@ -1,4 +1,5 @@
-// The whole public engine API in one include.
+// Everything a game uses of the engine, in one include. A host adds the renderer it
+// drives: renderer.hpp (the interface) and gl_renderer.hpp (the GLES2 one, library e2d_gl).
 #pragma once
 
 #include "e2d/action.hpp"
@@ -10,6 +11,7 @@
 #include "e2d/particles.hpp"
 #include "e2d/progress.hpp"
 #include "e2d/render_texture.hpp"
+#include "e2d/scheduler.hpp"
 #include "e2d/services.hpp"
 #include "e2d/sprite.hpp"
 #include "e2d/ui.hpp"

@@ -37,7 +37,6 @@ public:
     static Ptr<Label> create(const std::string& text, const std::string& fontFile, float size);
     void setString(const std::string& text);
     const std::string& string() const { return text_; }
-    void setFontSize(float size);
     float fontSize() const { return size_; }
     // A fixed box: text is aligned inside it; with Overflow::Shrink text that does not
     // fit is scaled down to fit (never wrapped, never spilling out).

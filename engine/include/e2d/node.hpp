@@ -57,7 +57,6 @@ public:
     Size contentSize() const { return contentSize_; }
     void setScale(float s) { setScale(s, s); }
     void setScale(float sx, float sy);
-    void setScaleX(float sx) { setScale(sx, scaleY_); }
     void setScaleY(float sy) { setScale(scaleX_, sy); }
     float scaleX() const { return scaleX_; }
     float scaleY() const { return scaleY_; }
@@ -89,8 +88,6 @@ public:
     int localZOrder() const { return localZ_; }
     void setGlobalZOrder(float z) { globalZ_ = z; }
     float globalZOrder() const { return globalZ_; }
-    void setName(std::string n) { name_ = std::move(n); }
-    const std::string& name() const { return name_; }
 
     // ---- actions -----------------------------------------------------------------------
     // The action runs on this node from the next scheduler tick; it is cancelled when the
@@ -172,7 +169,6 @@ private:
     int tag_ = kNoTag;
     int localZ_ = 0;
     float globalZ_ = 0;
-    std::string name_;
     mutable Affine toParent_;
     mutable bool transformDirty_ = true;
     // Bumped to cancel everything registered before (entries remember the value they saw).

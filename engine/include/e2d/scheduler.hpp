@@ -31,7 +31,6 @@ public:
     // Live entries (waiting ones included).
     std::size_t actionCount() const;
     std::size_t timerCount() const;
-    std::size_t updateCount() const;
 
 private:
     friend class Node;

@@ -217,9 +217,6 @@ public:
     const std::string& file() const { return file_; }
     void setBlendFunc(BlendFunc b) { blend_ = b; }
     BlendFunc blendFunc() const { return blend_; }
-    // Picture rows are top row first (v = 0 at the top); render targets hold theirs bottom
-    // row first, so sprites showing them are flipped.
-    void setFlippedY(bool f) { flipY_ = f; }
     void setColor(Color4B c) { color_ = c; }  // multiplied with the picture (alpha unused)
     Color4B color() const { return color_; }
 
@@ -233,6 +230,8 @@ protected:
     std::string file_;
     BlendFunc blend_;
     Color4B color_;
+    // Picture rows are top row first (v = 0 at the top); render targets hold theirs bottom
+    // row first, so sprites showing them are flipped.
     bool flipY_ = false;
 };
 

@@ -26,7 +26,6 @@ public:
     static Ptr<Button> create(const std::string& normal, const std::string& pressed = "");
     void setHandler(Handler h) { handler_ = std::move(h); }
     void setPressedActionEnabled(bool on) { zoomOnPress_ = on; }  // zoom while pressed
-    void setZoomScale(float s) { zoomScale_ = s; }
     void setEnabled(bool on) { enabled_ = on; }
     bool isEnabled() const { return enabled_; }
     bool isHighlighted() const { return pressed_; }
@@ -48,7 +47,7 @@ protected:
     bool zoomOnPress_ = false, enabled_ = true, pressed_ = false;
     bool tracking_ = false;  // a touch that began on the button is still going
     bool zoomed_ = false;
-    float zoomScale_ = 0.1f;
+    static constexpr float kZoomScale = 0.1f;  // how much larger a pressed button grows
     float baseScaleX_ = 1, baseScaleY_ = 1;
     Ptr<TouchListener> listener_;
 };
@@ -75,11 +74,9 @@ public:
     void setInnerContainerSize(Size s);
     Size innerContainerSize() const;
     Node* innerContainer() const { return inner_.get(); }
-    void setBounceEnabled(bool on);  // off by default
-    bool isBounceEnabled() const;
+    void setBounceEnabled(bool on);     // off by default
     void setScrollBarEnabled(bool on);  // on by default; shown while scrolling
-    bool isScrollBarEnabled() const;
-    void setClippingEnabled(bool on);  // on by default
+    void setClippingEnabled(bool on);   // on by default
     bool isClippingEnabled() const;
     // Glide to the start (left/top) or end (right/bottom) over `seconds`, slowing down
     // towards the end when attenuated (else at a constant speed); 0 s jumps there. Each

@@ -349,7 +349,6 @@ void Node::dump(nlohmann::json& out) const {
     out["visible"] = visible_;
     out["z"] = localZ_;
     out["tag"] = tag_;
-    if (!name_.empty()) out["name"] = name_;
     sortChildren();
     nlohmann::json kids = nlohmann::json::array();
     for (const auto& c : children_) {

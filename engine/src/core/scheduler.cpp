@@ -163,10 +163,4 @@ std::size_t Scheduler::timerCount() const {
     return c;
 }
 
-std::size_t Scheduler::updateCount() const {
-    std::size_t c = 0;
-    for (const auto& u : updates_) c += updateAlive(u);
-    return c;
-}
-
 }  // namespace e2d

@@ -438,11 +438,6 @@ void Label::setString(const std::string& text) {
     rebuild();
 }
 
-void Label::setFontSize(float size) {
-    size_ = sane(size, kMaxFontSize);
-    rebuild();
-}
-
 void Label::setDimensions(float width, float height) {
     box_ = Size(sane(width, kMaxTextureEdge), sane(height, kMaxTextureEdge));
     rebuild();

@@ -60,7 +60,7 @@ void Button::setLook(bool pressed) {
     if (pressed && zoomOnPress_) {
         baseScaleX_ = scaleX();
         baseScaleY_ = scaleY();
-        setScale(baseScaleX_ * (1 + zoomScale_), baseScaleY_ * (1 + zoomScale_));
+        setScale(baseScaleX_ * (1 + kZoomScale), baseScaleY_ * (1 + kZoomScale));
         zoomed_ = true;
     } else if (!pressed && zoomed_) {
         setScale(baseScaleX_, baseScaleY_);
@@ -223,9 +223,7 @@ void ScrollView::setInnerContainerSize(Size s) {
 Size ScrollView::innerContainerSize() const { return inner_->contentSize(); }
 
 void ScrollView::setBounceEnabled(bool on) { impl_->bounce = on; }
-bool ScrollView::isBounceEnabled() const { return impl_->bounce; }
 void ScrollView::setScrollBarEnabled(bool on) { impl_->bar = on; }
-bool ScrollView::isScrollBarEnabled() const { return impl_->bar; }
 void ScrollView::setClippingEnabled(bool on) { impl_->clip = on; }
 bool ScrollView::isClippingEnabled() const { return impl_->clip; }
 

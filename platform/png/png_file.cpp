@@ -1,4 +1,4 @@
-#include "egl/png_file.hpp"
+#include "png/png_file.hpp"
 
 #include <png.h>
 
