@@ -4,6 +4,7 @@
 //   cpu    main-thread CPU per frame: update and draw submission (CLOCK_THREAD_CPUTIME_ID)
 //   frame  wall time per frame (mean and 95th percentile), until the GPU is done, at 1136 x 640
 //   draws  draw calls per frame (Renderer::drawCallsLastFrame)
+//   screens pixels rasterised per frame, in screens' worth (1.00 = the window's area once)
 //   allocs heap allocations per frame (a counting global operator new)
 //   tex    texture memory the renderer holds in GL
 //   pix    picture pixels held on the CPU (decoded, not on the GPU yet); tex + pix is what
@@ -88,6 +89,7 @@ struct Frame {
     double cpuMs = 0, wallMs = 0;
     long allocations = 0;
     std::size_t draws = 0;
+    double screens = 0;
 };
 
 double mb(std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
@@ -130,11 +132,11 @@ public:
         game.shutdown();
         std::filesystem::remove_all(dir);
 
-        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
-                    "allocs", "tex MB", "pix MB", "rss MB", "open ms");
+        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms",
+                    "draws", "screens", "allocs", "tex MB", "pix MB", "rss MB", "open ms");
         for (const Row& r : rows_) {
-            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.2f %8.2f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs,
-                        r.p95Ms, r.draws, r.allocations, r.textureMb, r.pixelMb, r.residentMb);
+            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.2f %8.1f %8.2f %8.2f %8.1f", r.name.c_str(), r.cpuMs,
+                        r.wallMs, r.p95Ms, r.draws, r.screens, r.allocations, r.textureMb, r.pixelMb, r.residentMb);
             if (r.openMs >= 0) std::printf(" %10.2f", r.openMs);
             std::printf("\n");
         }
@@ -151,8 +153,8 @@ public:
 private:
     struct Row {
         std::string name;
-        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0, textureMb = 0,
-               pixelMb = 0;
+        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, screens = 0, allocations = 0, openMs = -1, residentMb = 0,
+               textureMb = 0, pixelMb = 0;
     };
 
     Frame frame() {
@@ -165,7 +167,11 @@ private:
         if (game_->renderer()) glFinish();
         f.wallMs = ms(Clock::now() - w0);
         f.allocations = t_allocations;
-        if (game_->renderer()) f.draws = game_->renderer()->drawCallsLastFrame();
+        if (const e2d::GlRenderer* r = game_->renderer()) {
+            f.draws = r->drawCallsLastFrame();
+            const e2d::Size fb = r->framebufferSize();
+            f.screens = r->pixelsLastFrame() / double(fb.width * fb.height);
+        }
         return f;
     }
 
@@ -207,6 +213,7 @@ private:
             r.cpuMs += f.cpuMs / kMeasured;
             r.wallMs += f.wallMs / kMeasured;
             r.draws += double(f.draws) / kMeasured;
+            r.screens += f.screens / kMeasured;
             r.allocations += double(f.allocations) / kMeasured;
             walls.push_back(f.wallMs);
         }

@@ -352,6 +352,32 @@ TEST_F(SpritePixels, ClipKeepsContentInsideItsBoxEvenWhenSortedAbove) {
             << "(" << p.x << "," << p.y << "): " << at(int(p.x), int(p.y));
 }
 
+// The pixels counted are those the rasteriser fills: for opaque red sprites on black,
+// the pixels that changed, whether turned, cut by the window's edge or by a clip.
+TEST_F(SpritePixels, PixelsCountedAreThoseShadedWithinTheWindowAndItsClips) {
+    const std::string red = picture("red.png", 100, 60, [](int, int) { return kRed; });
+    auto add = [&](e2d::Node& parent, Vec2 at, float rotation) {
+        auto s = e2d::Sprite::create(red);
+        s->setPosition(at.x, at.y);
+        s->setRotation(rotation);
+        parent.addChild(s);
+    };
+    add(*scene_, {300, 300}, 30);
+    add(*scene_, {10, 500}, 0);     // 60 of its 100 columns are off the window
+    add(*scene_, {800, 635}, 45);   // its top corner is off the window
+    auto view = ClipBox::create();  // clips to 600..640 x 100..200
+    view->setContentSize({40, 100});
+    view->setPosition(600, 100);
+    scene_->addChild(view);
+    add(*view, {20, 50}, 10);
+    run();
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < pixels_.size(); i += 4) changed += pixels_[i] != 0;  // red
+    EXPECT_NEAR(renderer_->pixelsLastFrame(), double(changed), 0.005 * double(changed))
+        << "counted " << renderer_->pixelsLastFrame() << ", " << changed << " drawn";
+    EXPECT_GT(changed, 6000u + 2400u + 4000u + 3000u);
+}
+
 // With frame drawing off the window keeps the frame drawn last while time runs, render
 // textures still fill at once, and drawFrame() shows the scene as it stands.
 // Sprites wholly off the window, or wholly outside a clip, cost no draw call: they no

@@ -51,6 +51,10 @@ public:
     // Bytes of the textures this renderer holds in GL now (RGBA8 pictures and render
     // targets), for benchmarks.
     virtual std::size_t textureBytes() const = 0;
+    // Pixels the last frame rasterised, render-texture passes included: the area each
+    // quad covers on its target, clipped to the target and its scissor box (clears are
+    // not counted). For benchmarks; divided by the window's area, screens' worth.
+    virtual double pixelsLastFrame() const = 0;
 };
 
 // Needs a current GLES2 context. `design` is the space the scene is laid out in; it is

@@ -298,6 +298,8 @@ public:
         quads_.clear();
         lastDrawCalls_ = drawCalls_;
         drawCalls_ = 0;
+        lastPixels_ = pixels_;
+        pixels_ = 0;
         if (!threaded()) play();
     }
 
@@ -307,7 +309,10 @@ public:
     void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) override {
         const std::size_t before = quads_.size();
         for (std::size_t i = 0; i < count; ++i)
-            if (!outside(quads[i])) quads_.push_back(quads[i]);
+            if (!outside(quads[i])) {
+                quads_.push_back(quads[i]);
+                pixels_ += coveredPixels(quads[i]);
+            }
         const auto kept = std::uint32_t(quads_.size() - before);
         if (kept == 0) return;
         const std::uint32_t clip = clipStack_.back();
@@ -394,6 +399,7 @@ public:
     }
 
     std::size_t drawCallsLastFrame() const override { return lastDrawCalls_; }
+    double pixelsLastFrame() const override { return lastPixels_; }
     std::size_t textureBytes() const override { return life_->textureBytes; }
 
     void present() override {
@@ -559,8 +565,14 @@ private:
     // a pixel on each side (the scissor box is rounded to whole pixels).
     void updateVisible() {
         visible_ = Rect(Vec2(), current_.space);
+        shownPixels_ = Rect(0, 0, float(current_.width), float(current_.height));
+        toPixels_[0] = current_.space.width > 0 ? float(current_.width) / current_.space.width : 0;
+        toPixels_[1] = current_.space.height > 0 ? float(current_.height) / current_.space.height : 0;
         const std::uint32_t clip = clipStack_.back();
         if (clip == 0 || current_.width <= 0 || current_.height <= 0) return;
+        int box[4];
+        scissorBox(clip, box);
+        shownPixels_ = intersect(shownPixels_, Rect(float(box[0]), float(box[1]), float(box[2]), float(box[3])));
         const float px = current_.space.width / float(current_.width);
         const float py = current_.space.height / float(current_.height);
         const Rect& c = clips_[clip];
@@ -576,6 +588,54 @@ private:
             y0 = std::min(y0, q.v[i].y), y1 = std::max(y1, q.v[i].y);
         }
         return x1 <= visible_.minX() || x0 >= visible_.maxX() || y1 <= visible_.minY() || y0 >= visible_.maxY();
+    }
+
+    // The area, in pixels of the current target, that a quad's two triangles cover there
+    // (within its scissor box): what the rasteriser shades for it.
+    double coveredPixels(const Quad& q) const {
+        Vec2 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = {q.v[i].x * toPixels_[0], q.v[i].y * toPixels_[1]};
+        return clippedArea(p[0], p[1], p[2], shownPixels_) + clippedArea(p[2], p[1], p[3], shownPixels_);
+    }
+
+    // The area of triangle abc inside `r`.
+    static double clippedArea(Vec2 a, Vec2 b, Vec2 c, const Rect& r) {
+        auto area = [](const Vec2* v, int n) {
+            double twice = 0;
+            for (int i = 0; i < n; ++i) {
+                const Vec2 &p = v[i], &q = v[(i + 1) % n];
+                twice += double(p.x) * q.y - double(q.x) * p.y;
+            }
+            return std::abs(twice) / 2;
+        };
+        Vec2 poly[7] = {a, b, c}, next[7];
+        int n = 3;
+        const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+        const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+        if (x0 >= r.minX() && x1 <= r.maxX() && y0 >= r.minY() && y1 <= r.maxY()) return area(poly, n);
+        // Sutherland-Hodgman against each side of r in turn: `in` says which side is kept,
+        // `cross` where an edge meets that side.
+        auto side = [&](auto in, auto cross) {
+            int m = 0;
+            for (int i = 0; i < n; ++i) {
+                const Vec2 &p = poly[i], &q = poly[(i + 1) % n];
+                if (in(p)) next[m++] = p;
+                if (in(p) != in(q)) next[m++] = cross(p, q);
+            }
+            std::copy(next, next + m, poly);
+            n = m;
+        };
+        auto atX = [](float x) {
+            return [x](Vec2 p, Vec2 q) { return Vec2(x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)); };
+        };
+        auto atY = [](float y) {
+            return [y](Vec2 p, Vec2 q) { return Vec2(p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y); };
+        };
+        side([&](Vec2 p) { return p.x >= r.minX(); }, atX(r.minX()));
+        side([&](Vec2 p) { return p.x <= r.maxX(); }, atX(r.maxX()));
+        side([&](Vec2 p) { return p.y >= r.minY(); }, atY(r.minY()));
+        side([&](Vec2 p) { return p.y <= r.maxY(); }, atY(r.maxY()));
+        return n < 3 ? 0 : area(poly, n);
     }
 
     // The GL texture of `t`, its upload recorded on first use (and again if it was made
@@ -952,6 +1012,9 @@ private:
     bool unsorted_ = false;
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;
+    double pixels_ = 0, lastPixels_ = 0;
+    float toPixels_[2] = {1, 1};                          // design points to the current target's pixels
+    Rect shownPixels_;                                    // the current target, or its scissor box, in pixels
     std::vector<std::shared_ptr<GpuTexture>> streaming_;  // prepared pictures not all up yet
     // The hand-over: frames_[building_] is recorded while the other may be played.
     Frame frames_[2];
