@@ -378,6 +378,52 @@ TEST_F(SpritePixels, PixelsCountedAreThoseShadedWithinTheWindowAndItsClips) {
     EXPECT_GT(changed, 6000u + 2400u + 4000u + 3000u);
 }
 
+// A picture is drawn only where it shows, its opaque middle unblended: the same pixels
+// as its whole rectangle (within a level, where texture coordinates round differently
+// across the other triangles), with fewer of them shaded. Turned, scaled, faded, tinted,
+// added, over a backdrop and over each other.
+TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
+    const std::string disc = picture("disc.png", 200, 140, [](int x, int y) {
+        const double d = std::hypot((x - 100) / 95.0, (y - 70) / 65.0);
+        if (d >= 1 || (x == 60 && y == 70)) return kClear;
+        return Rgba{180 + x % 50, 90 + y % 60, 40, d < 0.9 ? 255 : 120};
+    });
+    scene_->addChild(fill("back.png", {30, 60, 90, 255}));
+    std::vector<e2d::Sprite*> sprites;
+    auto add = [&](Vec2 at, float rotation, float scale, std::uint8_t opacity, e2d::BlendFunc blend) {
+        auto s = e2d::Sprite::create(disc);
+        s->setPosition(at.x, at.y);
+        s->setRotation(rotation);
+        s->setScale(scale);
+        s->setOpacity(opacity);
+        s->setBlendFunc(blend);
+        scene_->addChild(s);
+        sprites.push_back(s.get());
+        return s;
+    };
+    add({200, 200}, 0, 1, 255, e2d::BlendFunc::premultiplied());
+    add({260, 240}, 33, 1.7f, 255, e2d::BlendFunc::premultiplied());
+    add({600, 300}, -71, 0.6f, 255, e2d::BlendFunc::premultiplied())->setColor({120, 255, 200, 255});
+    add({800, 420}, 12, 1.2f, 128, e2d::BlendFunc::premultiplied());
+    add({900, 200}, 90, 1, 255, e2d::BlendFunc::additive());
+    for (e2d::Sprite* s : sprites) s->setMeshed(false);
+    run();
+    const std::vector<std::uint8_t> whole = pixels_;
+    const double wholePixels = renderer_->pixelsLastFrame();
+    for (e2d::Sprite* s : sprites) s->setMeshed(true);
+    frame();
+    int worst = 0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const int d = std::abs(int(whole[i]) - int(pixels_[i]));
+        worst = std::max(worst, d);
+        differing += d > 0;
+    }
+    EXPECT_LE(worst, 1) << differing << " channels differ";
+    EXPECT_LT(differing, whole.size() / 1000);
+    EXPECT_LT(renderer_->pixelsLastFrame(), wholePixels - 0.1 * 5 * 200 * 140) << "the corners are not shaded";
+}
+
 // With frame drawing off the window keeps the frame drawn last while time runs, render
 // textures still fill at once, and drawFrame() shows the scene as it stands.
 // Sprites wholly off the window, or wholly outside a clip, cost no draw call: they no

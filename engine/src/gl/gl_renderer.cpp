@@ -812,7 +812,7 @@ private:
         glActiveTexture(GL_TEXTURE0);
         const Program* program = nullptr;
         BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
-        bool scissor = false;
+        bool scissor = false, blending = true;
         GLuint bound = ~0u;
         for (const Op& op : f.ops) {
             switch (op.kind) {
@@ -855,7 +855,13 @@ private:
                     } else if (scissor) {
                         glDisable(GL_SCISSOR_TEST), scissor = false;
                     }
-                    if (!(op.blend == blend)) {
+                    // Replacing needs no blending: the rasteriser then never reads the target.
+                    if (const bool on = !(op.blend == BlendFunc::replace()); on != blending) {
+                        blending = on;
+                        if (on) glEnable(GL_BLEND);
+                        else glDisable(GL_BLEND);
+                    }
+                    if (blending && !(op.blend == blend)) {
                         blend = op.blend;
                         glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
                     }

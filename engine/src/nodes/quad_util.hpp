@@ -81,6 +81,26 @@ inline bool pictureQuad(const Texture& t, Rect local, float u0, float v0, float 
     return true;
 }
 
+// The quad of a part of picture `t`'s mesh, the picture stretched over `content` (node
+// space, origin at its bottom left), in the coordinates of the texture it is drawn from.
+inline Quad meshQuad(const Texture& t, const MeshPart& p, Size content, const Affine& toWorld,
+                     Color4B premultipliedColor) {
+    const float w = float(t.width()), h = float(t.height());
+    const Texture* page = t.page();
+    // Picture pixels to the drawn texture's: a packed picture's stored part sits at atInPage().
+    const float pw = page ? float(page->width()) : w, ph = page ? float(page->height()) : h;
+    const Vec2 shift = page ? t.atInPage() - t.inner().origin : Vec2();
+    const float corners[4][2] = {
+        {p.bottomLeft, p.bottom}, {p.bottomRight, p.bottom}, {p.topLeft, p.top}, {p.topRight, p.top}};
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        const float x = corners[i][0], y = corners[i][1];
+        const Vec2 at = toWorld.apply(Vec2(x * content.width / w, (h - y) * content.height / h));
+        q.v[i] = Vertex{at.x, at.y, (shift.x + x) / pw, (shift.y + y) / ph, premultipliedColor};
+    }
+    return q;
+}
+
 // The texture a picture's quads are drawn from.
 inline Texture* drawnTexture(Texture* t) { return t && t->page() ? t->page() : t; }
 

@@ -11,6 +11,7 @@
 #include "e2d/renderer.hpp"
 #include "e2d/sprite.hpp"
 #include "nodes/embedded_image.hpp"
+#include "nodes/picture_mesh.hpp"
 
 namespace e2d {
 
@@ -108,12 +109,31 @@ std::unique_ptr<detail::PngRows> Texture::openRows() {
     return rows;
 }
 
+const std::vector<MeshPart>& Texture::mesh() const {
+    // A packed picture has the index's mesh; a picture on the GPU without its pixels
+    // here keeps what it has (none, unless the index gave one).
+    if (meshKnown_ || packed_ || target_ || coverage_ || placeholder_) return mesh_;
+    if (pending_) decode();  // works the mesh out too
+    else if (!handedOver_ && pixels_.size() == std::size_t(w_) * std::size_t(h_) * 4)
+        setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+    return mesh_;
+}
+
+void Texture::setMesh(std::vector<MeshPart> parts) const {
+    mesh_ = std::move(parts);
+    meshKnown_ = true;
+}
+
 void Texture::decode() const {
     pending_ = false;
     handedOver_ = false;
     int w = 0, h = 0;
     std::string error;
-    if (loadPng(path_, w, h, pixels_, error) && w == w_ && h == h_) return;
+    if (loadPng(path_, w, h, pixels_, error) && w == w_ && h == h_) {
+        if (!meshKnown_) setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+        return;
+    }
+    setMesh({});
     if (error.empty()) error = "its size changed";
     logf("texture: cannot decode picture \"%s\" (%s); it shows as magenta", name_.c_str(), error.c_str());
     pixels_.assign(std::size_t(w_) * std::size_t(h_) * 4, 0);
@@ -181,7 +201,20 @@ void TextureCache::readPages() {
             screens[page] = sheet.at("screen").get<std::string>();
             if (sheet.value("later", false)) later.insert(page);
         }
+        std::unordered_map<std::string, std::vector<MeshPart>> meshes;
+        if (const auto m = index.find("meshes"); m != index.end())
+            for (const auto& [file, list] : m->items()) {
+                std::vector<MeshPart>& parts = meshes[file];
+                for (const auto& part : list) {
+                    float v[6];
+                    for (int i = 0; i < 6; ++i) v[i] = float(part.at(std::size_t(i)).get<int>());
+                    if (v[0] > v[1] || v[2] > v[3] || v[4] > v[5] || parts.size() >= 3 * std::size_t(kMaxMeshBands))
+                        throw std::out_of_range("the mesh of \"" + file + "\" is out of order");
+                    parts.push_back({v[0], v[1], v[2], v[3], v[4], v[5], part.at(6).get<bool>()});
+                }
+            }
         packed_ = std::move(packed);
+        meshes_ = std::move(meshes);
         screens_ = std::move(screens);
         later_ = std::move(later);
     } catch (const std::exception& e) {
@@ -202,6 +235,7 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
         t->inner_ = p->second.inner;
         t->choosing_ = this;
         t->packed_ = &p->second;
+        t->setMesh(meshFor(file, t->inner_));
         pending_.emplace_back(t.get());
     } else {
         t = load(file, (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file);
@@ -250,7 +284,10 @@ void TextureCache::choosePage(const Texture& t) {
     if (!best) best = alone;
     const std::string page = best->page;
     Ptr<Texture>& texture = pages_[page];
-    if (!texture) texture = load(page, dir_ + "/" + page);
+    if (!texture) {
+        texture = load(page, dir_ + "/" + page);
+        texture->setMesh({});  // drawn from by its pictures, each with its own mesh
+    }
     auto take = [&](const Texture& x) {
         if (const Placement* at = placementIn(x, page)) {
             x.page_ = texture;
@@ -261,6 +298,21 @@ void TextureCache::choosePage(const Texture& t) {
     for (const auto& entry : cache_)
         if (entry.second.get() != &t && entry.second->choosing_) take(*entry.second);
     take(t);
+}
+
+// The index's mesh for a picture, if it lies within the picture; one that does not is
+// said once and the whole picture is drawn.
+std::vector<MeshPart> TextureCache::meshFor(const std::string& file, const Rect& within) {
+    const auto m = meshes_.find(file);
+    if (m == meshes_.end()) return {};
+    for (const MeshPart& p : m->second)
+        if (p.top < within.minY() || p.bottom > within.maxY() || std::min(p.topLeft, p.bottomLeft) < within.minX() ||
+            std::max(p.topRight, p.bottomRight) > within.maxX()) {
+            if (reported_.insert(file + "#mesh").second)
+                logf("texture: the mesh of picture \"%s\" reaches outside it; drawing the whole picture", file.c_str());
+            return {};
+        }
+    return m->second;
 }
 
 Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path) {
@@ -274,6 +326,7 @@ Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path
         t->name_ = file;
         t->path_ = path;
         t->pending_ = true;
+        if (meshes_.count(file)) t->setMesh(meshFor(file, Rect(0, 0, float(w), float(h))));
         pending_.emplace_back(t.get());
     } else {
         if (reported_.insert(file).second)
