@@ -292,6 +292,13 @@ def mesh(image):
         runs = [m.span() for m in re.finditer(rb"\xff+", solid.crop((0, y, w, y + 1)).tobytes())]
         longest = max(runs, key=lambda r: r[1] - r[0]) if runs else None
         rows.append(((box[0], box[2]) if box else None, longest))
+    # Where colour reaches the picture's border, the whole picture's edge there is the edge
+    # between drawn and not: a mesh edge along it must be that same edge, corner to corner,
+    # or the rasteriser (snapping each corner apart) may put a pixel by it on the other
+    # side. Down the sides that takes the whole height: the whole rectangle then.
+    if alpha.crop((0, 0, 1, h)).getbbox() or alpha.crop((w - 1, 0, w, h)).getbbox():
+        return None
+    ink_top, ink_bottom = alpha.crop((0, 0, w, 1)).getbbox(), alpha.crop((0, h - 1, w, h)).getbbox()
     step = (h + MAX_EDGES - 1) // MAX_EDGES
     edges = list(range(0, h, step)) + [h]
     n = len(edges)
@@ -345,6 +352,12 @@ def mesh(image):
             k -= 1
         j = i
     chosen.reverse()
+    # A band along a border with colour spans the picture's width there, so its middle
+    # cannot be drawn apart.
+    if ink_top:
+        chosen[0][3] = None
+    if ink_bottom:
+        chosen[-1][3] = None
     # Bands that touch share their edge, corners and all, so that no pixel along it is drawn
     # twice or missed: a middle that cannot line up with its neighbour's is blended.
     touching = [i > 0 and chosen[i - 1][1] == chosen[i][0] for i in range(len(chosen))]
@@ -365,6 +378,10 @@ def mesh(image):
     for i, b in enumerate(chosen):
         top = edge(b, chosen[i - 1]) if touching[i] else edge(b)
         bottom = edge(b, chosen[i + 1]) if i + 1 < len(chosen) and touching[i + 1] else edge(b)
+        if i == 0 and ink_top:
+            top = (0, w, w, w)
+        if i + 1 == len(chosen) and ink_bottom:
+            bottom = (0, w, w, w)
         for c in range(3):
             if top[c] == top[c + 1] and bottom[c] == bottom[c + 1]:
                 continue

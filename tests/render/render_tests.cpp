@@ -380,11 +380,12 @@ TEST_F(SpritePixels, PixelsCountedAreThoseShadedWithinTheWindowAndItsClips) {
 
 // A picture is drawn only where it shows, its opaque middle unblended: the same pixels
 // as its whole rectangle (within a level, where texture coordinates round differently
-// across the other triangles), with fewer of them shaded. Turned, scaled, faded, tinted,
+// across the other triangles), with fewer of them shaded, also along the picture edge
+// its colour reaches. Turned, scaled, faded, tinted,
 // added, over a backdrop and over each other.
 TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
     const std::string disc = picture("disc.png", 200, 140, [](int x, int y) {
-        const double d = std::hypot((x - 100) / 95.0, (y - 70) / 65.0);
+        const double d = std::hypot((x - 100) / 95.0, (y - 62) / 65.0);  // cut by the top edge
         if (d >= 1 || (x == 60 && y == 70)) return kClear;
         return Rgba{180 + x % 50, 90 + y % 60, 40, d < 0.9 ? 255 : 120};
     });
@@ -406,6 +407,19 @@ TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
     add({600, 300}, -71, 0.6f, 255, e2d::BlendFunc::premultiplied())->setColor({120, 255, 200, 255});
     add({800, 420}, 12, 1.2f, 128, e2d::BlendFunc::premultiplied());
     add({900, 200}, 90, 1, 255, e2d::BlendFunc::additive());
+    // Many small ones whose colour reaches their top edge, turned every way: the pixels
+    // along that edge are where a mesh edge not the picture's own would show.
+    const std::string tip = picture("tip.png", 20, 20, [](int x, int y) {
+        return std::abs(x - 10) <= 2 + y / 3 && y < 17 ? Rgba{250, 200, 120, 255} : kClear;
+    });
+    for (int i = 0; i < 600; ++i) {
+        auto s = e2d::Sprite::create(tip);
+        s->setPosition(20 + float(i % 40) * 27.3f, 20 + float(i / 40) * 40.1f);
+        s->setRotation(float(i) * 7.37f);
+        s->setOpacity(std::uint8_t(150 + i % 100));
+        scene_->addChild(s);
+        sprites.push_back(s.get());
+    }
     for (e2d::Sprite* s : sprites) s->setMeshed(false);
     run();
     const std::vector<std::uint8_t> whole = pixels_;
@@ -421,7 +435,8 @@ TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
     }
     EXPECT_LE(worst, 1) << differing << " channels differ";
     EXPECT_LT(differing, whole.size() / 1000);
-    EXPECT_LT(renderer_->pixelsLastFrame(), wholePixels - 0.1 * 5 * 200 * 140) << "the corners are not shaded";
+    EXPECT_LT(renderer_->pixelsLastFrame(), wholePixels - 0.1 * 5 * 200 * 140 - 0.1 * 600 * 400)
+        << "the corners are not shaded";
 }
 
 // With frame drawing off the window keeps the frame drawn last while time runs, render

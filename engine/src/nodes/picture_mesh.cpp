@@ -64,6 +64,18 @@ std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
         shows[std::size_t(y)] = s;
     }
 
+    // Where colour reaches the picture's border, the whole picture's edge there is the
+    // edge between drawn and not: a mesh edge along it must be that same edge, corner to
+    // corner, or the rasteriser (snapping each corner apart) may put a pixel by it on the
+    // other side. Down the sides that takes the whole height: the whole rectangle then.
+    auto inkAlong = [&](int x0, int y0, int dx, int dy, int count) {
+        for (int i = 0; i < count; ++i)
+            if (alpha(x0 + i * dx, y0 + i * dy) != 0) return true;
+        return false;
+    };
+    if (inkAlong(0, 0, 0, 1, h) || inkAlong(w - 1, 0, 0, 1, h)) return {};
+    const bool inkTop = inkAlong(0, 0, 1, 0, w), inkBottom = inkAlong(0, h - 1, 1, 0, w);
+
     // Band edges to try, and the cost of a band between any two of them: its area, or
     // nothing for a band where nothing shows.
     const int step = (h + kMaxEdges - 1) / kMaxEdges;
@@ -133,6 +145,10 @@ std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
         j = i;
     }
     std::reverse(chosen.begin(), chosen.end());
+    // A band along a border with colour spans the picture's width there, so its middle
+    // cannot be drawn apart.
+    if (inkTop) chosen.front().opaque = {};
+    if (inkBottom) chosen.back().opaque = {};
     // Bands that touch share their edge, corners and all, so that no pixel along it is
     // drawn twice or missed: a middle that cannot line up with its neighbour's is blended.
     auto touching = [&](std::size_t i) { return i > 0 && chosen[i - 1].y1 == chosen[i].y0; };
@@ -167,8 +183,9 @@ std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
     for (std::size_t i = 0; i < chosen.size(); ++i) {
         const Band& b = chosen[i];
         const bool below = i + 1 < chosen.size() && touching(i + 1);
-        const Edge top = edgeOf(&b, touching(i) ? &chosen[i - 1] : nullptr);
-        const Edge bottom = edgeOf(&b, below ? &chosen[i + 1] : nullptr);
+        const Edge top = i == 0 && inkTop ? Edge{{0, w, w, w}} : edgeOf(&b, touching(i) ? &chosen[i - 1] : nullptr);
+        const Edge bottom =
+            i + 1 == chosen.size() && inkBottom ? Edge{{0, w, w, w}} : edgeOf(&b, below ? &chosen[i + 1] : nullptr);
         for (int c = 0; c < 3; ++c) {
             if (top.x[c] == top.x[c + 1] && bottom.x[c] == bottom.x[c + 1]) continue;
             parts.push_back({float(b.y0), float(b.y1), float(top.x[c]), float(top.x[c + 1]), float(bottom.x[c]),

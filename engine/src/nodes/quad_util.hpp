@@ -95,7 +95,8 @@ inline Quad meshQuad(const Texture& t, const MeshPart& p, Size content, const Af
     Quad q;
     for (int i = 0; i < 4; ++i) {
         const float x = corners[i][0], y = corners[i][1];
-        const Vec2 at = toWorld.apply(Vec2(x * content.width / w, (h - y) * content.height / h));
+        // So that the picture's own corners come out exactly as its whole quad's.
+        const Vec2 at = toWorld.apply(Vec2(x / w * content.width, (h - y) / h * content.height));
         q.v[i] = Vertex{at.x, at.y, (shift.x + x) / pw, (shift.y + y) / ph, premultipliedColor};
     }
     return q;
