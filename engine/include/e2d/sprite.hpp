@@ -173,8 +173,8 @@ private:
 // when that page serves already or belongs to the screen counting most, and votes for
 // none, so that a screen showing it never loads another screen's page for it.
 // Its "meshes": {file: [[top, bottom, topLeft, topRight, bottomLeft, bottomRight, opaque],
-// ...]} give each shipped picture's mesh (see MeshPart); a mesh reaching outside the part
-// of its picture that is stored is said once and not used.
+// ...]} give each shipped picture's mesh (see MeshPart); a mesh reaching outside its
+// picture is said once and not used.
 class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);

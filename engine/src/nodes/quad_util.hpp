@@ -92,9 +92,14 @@ inline Quad meshQuad(const Texture& t, const MeshPart& p, Size content, const Af
     const Vec2 shift = page ? t.atInPage() - t.inner().origin : Vec2();
     const float corners[4][2] = {
         {p.bottomLeft, p.bottom}, {p.bottomRight, p.bottom}, {p.topLeft, p.top}, {p.topRight, p.top}};
+    // A page stores only the picture's inner part, where all its colour lies: a mesh
+    // reaching past it (along a border the colour reaches) is cut to it, as the whole
+    // quad is.
+    const Rect in = page ? t.inner() : Rect(0, 0, w, h);
     Quad q;
     for (int i = 0; i < 4; ++i) {
-        const float x = corners[i][0], y = corners[i][1];
+        const float x = std::clamp(corners[i][0], in.minX(), in.maxX());
+        const float y = std::clamp(corners[i][1], in.minY(), in.maxY());
         // So that the picture's own corners come out exactly as its whole quad's.
         const Vec2 at = toWorld.apply(Vec2(x / w * content.width, (h - y) / h * content.height));
         q.v[i] = Vertex{at.x, at.y, (shift.x + x) / pw, (shift.y + y) / ph, premultipliedColor};

@@ -235,7 +235,7 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
         t->inner_ = p->second.inner;
         t->choosing_ = this;
         t->packed_ = &p->second;
-        t->setMesh(meshFor(file, t->inner_));
+        t->setMesh(meshFor(file, Rect(0, 0, float(t->w_), float(t->h_))));
         pending_.emplace_back(t.get());
     } else {
         t = load(file, (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file);
