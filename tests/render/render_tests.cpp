@@ -634,6 +634,39 @@ INSTANTIATE_TEST_SUITE_P(Render, ExactFit,
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
 
+// A window much larger than the design shades the frame at the design size and stretches
+// it onto the window once: a render texture filled mid-frame and what comes after it land
+// on the same frame.
+class LargeWindow : public SpritePixels {
+protected:
+    void SetUp() override { open(1920, 1080); }
+};
+
+TEST_F(LargeWindow, DrawsTheFrameAtTheDesignSizeAndStretchesItOnce) {
+    scene_->addChild(fill("back.png", {0, 0, 255, 255}));
+    auto rt = e2d::RenderTexture::create(100, 100);
+    rt->setPosition(300, 300);
+    scene_->addChild(rt);
+    auto red = e2d::Sprite::create(picture("red.png", 100, 100, [](int, int) { return kRed; }));
+    red->setPosition(800, 300);
+    scene_->addChild(red);
+    auto green = e2d::Sprite::create(picture("green.png", 100, 100, [](int, int) { return kGreen; }));
+    green->setAnchorPoint({0, 0});
+    e2d::director().runWithScene(scene_);
+    rt->begin(e2d::Color4F{0, 0, 0, 0});
+    rt->drawNode(*green);
+    rt->end();
+    frame();
+    const float sx = 1920 / 1136.0f, sy = 1080 / 640.0f;
+    auto px = [&](float x, float y) { return pixel(int(x * sx), int(y * sy)); };
+    EXPECT_TRUE(near(px(300, 300), kGreen, 0)) << px(300, 300);
+    EXPECT_TRUE(near(px(800, 300), kRed, 0)) << px(800, 300);
+    EXPECT_TRUE(near(px(100, 500), kBlue, 0)) << px(100, 500);
+    EXPECT_DOUBLE_EQ(renderer_->pixelsLastFrame(), 1136.0 * 640 + 3 * 100 * 100 + 1920.0 * 1080)
+        << "the green into the texture, the backdrop, the texture and the red at the design size, then "
+           "the window once";
+}
+
 // A picture read from a file keeps no CPU copy once it is on the GPU: readied ahead it
 // never has a whole one, and decoded for its first draw it gives its copy to the upload.
 // One made from pixels keeps them, as nothing could make them again.

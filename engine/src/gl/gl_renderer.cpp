@@ -37,6 +37,9 @@ constexpr std::size_t kStreamBytesPerFrame = 512 << 10;
 constexpr int kBandRows = 32;
 
 constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
+// A window with more than this many times the design's pixels is drawn through a canvas
+// of the design's size.
+constexpr float kCanvasAbove = 1.5f;
 
 const char* const kVertexShader = R"(
 attribute vec2 a_pos;
@@ -288,7 +291,7 @@ public:
         mergeFloor_ = 0;
         unsorted_ = false;
         lastZ_ = -INFINITY;
-        bindTarget(windowTarget());
+        bindTarget(frameTarget());
         recordClear(clear);
     }
 
@@ -296,6 +299,7 @@ public:
         flush(0);
         commands_.clear();
         quads_.clear();
+        if (canvas_) showCanvas();
         lastDrawCalls_ = drawCalls_;
         drawCalls_ = 0;
         lastPixels_ = pixels_;
@@ -377,7 +381,7 @@ public:
         mergeFloor_ = mergeFloor;
         unsorted_ = unsorted;
         lastZ_ = lastZ;
-        bindTarget(windowTarget());
+        bindTarget(canvas_ ? canvasTarget() : windowTarget());
         // Inline, the target holds the result when this returns, as it would without
         // recording.
         if (!threaded()) play();
@@ -540,6 +544,43 @@ private:
     }
 
     Target windowTarget() const { return {nullptr, int(fb_.width), int(fb_.height), design_}; }
+
+    // What a frame is drawn onto. A window much larger than the design would shade every
+    // picture's pixels several times over (each stretched to it anyway): the frame is
+    // drawn at the design size onto a canvas, and the canvas stretched onto the window
+    // once, unblended.
+    Target frameTarget() {
+        const int w = int(std::lround(design_.width)), h = int(std::lround(design_.height));
+        if (fb_.width * fb_.height <= kCanvasAbove * design_.width * design_.height || w <= 0 || h <= 0) {
+            canvas_ = nullptr;
+            return windowTarget();
+        }
+        if (!canvas_ || canvas_->width() != w || canvas_->height() != h)
+            canvas_ = Texture::makeTarget(w, h, "window canvas");
+        const std::shared_ptr<GpuTexture> gt = gpuTexture(*canvas_);
+        building().keep.push_back(gt);
+        if (!gt->fboAsked) {
+            gt->fboAsked = true;
+            Op op{OpKind::Framebuffer};
+            op.texture = gt.get();
+            building().ops.push_back(op);
+        }
+        return canvasTarget();
+    }
+
+    Target canvasTarget() { return {gpuTexture(*canvas_).get(), canvas_->width(), canvas_->height(), design_}; }
+
+    // The canvas onto the whole window (its rows are bottom row first).
+    void showCanvas() {
+        bindTarget(windowTarget());
+        const float w = design_.width, h = design_.height;
+        const Color4B white{255, 255, 255, 255};
+        const Quad q{{{0, 0, 0, 0, white}, {w, 0, 1, 0, white}, {0, h, 0, 1, white}, {w, h, 1, 1, white}}};
+        drawQuads(canvas_.get(), BlendFunc::replace(), 0, &q, 1);
+        flush(0);
+        commands_.clear();
+        quads_.clear();
+    }
 
     void bindTarget(const Target& t) {
         Op op{OpKind::Target};
@@ -1018,6 +1059,7 @@ private:
     bool unsorted_ = false;
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;
+    Ptr<Texture> canvas_;  // the frame at the design size, in a large window
     double pixels_ = 0, lastPixels_ = 0;
     float toPixels_[2] = {1, 1};                          // design points to the current target's pixels
     Rect shownPixels_;                                    // the current target, or its scissor box, in pixels
