@@ -2,17 +2,20 @@
 # Builds the libFuzzer harnesses (preset "fuzz", clang) and runs each for SECONDS
 # (default 180), starting from its seeds; prints executions and crashes per harness.
 # Corpora grow in build-fuzz/corpus/<name>; crashing inputs land in build-fuzz/crashes/.
-# Usage: tools/fuzz.sh [SECONDS] [HARNESS...]   (harnesses: script settings particles)
+# Usage: tools/fuzz.sh [SECONDS] [HARNESS...]   (harnesses: script settings particles recording png pages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-180}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(script settings particles)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(script settings particles recording png pages)
 declare -A seeds=(
   [script]="tests/fuzz/corpus/script"
   [settings]="tests/fuzz/corpus/settings"
   [particles]="tests/fuzz/corpus/particles assets/particles tests/widgets/fixtures"
+  [recording]="tests/fuzz/corpus/recording"
+  [png]="tests/fuzz/corpus/png"
+  [pages]="tests/fuzz/corpus/pages"
 )
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${JOBS:-$(nproc)}" $(printf -- '--target fuzz_%s ' "${harnesses[@]}") >/dev/null

@@ -29,9 +29,25 @@ bool isWebAddress(std::string_view url) {
     return false;
 }
 
+// A line break or another control character is never part of a class path or an address,
+// and would break the lines a value is written into (logs, a recording's header).
+bool hasControlCharacters(std::string_view name, std::string_view value) {
+    const auto at = std::find_if(value.begin(), value.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
+    if (at == value.end()) return false;
+    e2d::logf(
+        "app settings: %.*s must not hold control characters (a line break, a tab, ...); found 0x%02x at "
+        "character %d",
+        int(name.size()), name.data(), unsigned(static_cast<unsigned char>(*at)), int(at - value.begin()) + 1);
+    return true;
+}
+
 }  // namespace
 
 bool setAppSetting(std::string_view name, std::string_view value) {
+    if (hasControlCharacters(name, value)) return false;
     if (name == "activity-class") return setClassPath(AppActivityClassName, name, value);
     if (name == "alert-class") return setClassPath(AppAlertClassName, name, value);
     if (name == "privacy-url") {

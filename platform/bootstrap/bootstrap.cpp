@@ -2,22 +2,38 @@
 
 #include "allocator.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
+#include <e2d/asset_file.hpp>
 #include <e2d/base.hpp>
 
 namespace hdk {
 namespace {
 
+// What is in the way of a data folder: create_directories says "File exists" for
+// anything there that is no folder, a link to nothing included.
+std::string inTheWay(const std::string& dataDir, const std::error_code& ec) {
+    struct stat st {};
+    if (::lstat(dataDir.c_str(), &st) != 0) return ec.message();
+    if (S_ISLNK(st.st_mode) && ::stat(dataDir.c_str(), &st) != 0)
+        return std::string("it is a link to nothing (") + std::strerror(errno) + ")";
+    if (S_ISDIR(st.st_mode)) return ec.message();
+    return "it is " + (S_ISREG(st.st_mode) ? std::string("a file") : e2d::kindOfFile(st.st_mode));
+}
+
 std::unique_ptr<e2d::SettingsStore> openSettings(const std::string& dataDir) {
     if (dataDir.empty()) return e2d::memorySettings();
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
-    if (ec) e2d::logf("settings: cannot create the data folder %s: %s", dataDir.c_str(), ec.message().c_str());
+    if (ec) e2d::logf("settings: cannot create the data folder %s: %s", dataDir.c_str(), inTheWay(dataDir, ec).c_str());
     return e2d::openSettingsFile(settingsFileIn(dataDir));
 }
 

@@ -27,8 +27,10 @@ struct GameEntry {
     std::vector<std::string> appSettingNames;
     std::function<bool(const std::string& name, const std::string& value)> setAppSetting;
     std::function<std::string(const std::string& name)> appSetting;  // the value in force
-    // Test hosts only: the level being played, as if the player had chosen it.
+    // Test hosts only: the level being played, as if the player had chosen it; one of the
+    // game's levels, 1 to `levels`.
     std::function<void(int level)> chooseLevel;
+    int levels = 0;
     std::string defaultAssetDir;  // the built asset folder
 };
 

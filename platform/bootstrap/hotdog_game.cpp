@@ -6,6 +6,7 @@
 #include "app/Entry.hpp"
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
+#include "screens/LevelScreen.hpp"
 
 namespace hdk {
 
@@ -23,6 +24,7 @@ GameEntry hotdogGame() {
     game.setAppSetting = [](const std::string& name, const std::string& value) { return setAppSetting(name, value); };
     game.appSetting = [](const std::string& name) { return appSetting(name); };
     game.chooseLevel = [](int level) { WhichLevel = level; };
+    game.levels = LevelScreen::kLevels;
     return game;
 }
 

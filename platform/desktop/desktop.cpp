@@ -16,7 +16,10 @@
 #include <e2d/gl_renderer.hpp>
 
 #include "desktop_host.hpp"
+#include "recording_folder.hpp"
+#include "recording_header.hpp"
 #include "recording_host.hpp"
+#include "script.hpp"
 #include "script_recorder.hpp"
 #include "sdl_audio.hpp"
 #include "trace.hpp"
@@ -78,7 +81,7 @@ std::optional<Options> parseOptions(int argc, char** argv, const GameEntry& game
                     continue;
                 }
             } catch (const std::invalid_argument& e) {
-                std::cerr << "hotdog: " << e.what() << "\n";
+                std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n";
                 return std::nullopt;
             }
             std::cerr << "hotdog: unknown argument \"" << a << "\"\n";
@@ -223,7 +226,7 @@ public:
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
                                              [this](const std::string& id, int index) { alertDone(id, index); }},
                    o.videoFails) {
-        if (record) recorder_.emplace(*record, replayCommand(o));
+        if (record) recorder_.emplace(*record, writeRecordingHeader({o.record, o.appSettings}));
         if (trace) trace_.emplace(*trace, [this] { return double(frames_) * interval_; });
         SDL_Window* window = window_;
         // The game's thread records each frame; a render thread of the renderer's own
@@ -387,14 +390,6 @@ private:
 
     bool unseen() const { return (SDL_GetWindowFlags(window_) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0; }
 
-    // The header of a recording: how to play it again from the same settings.
-    static std::string replayCommand(const Options& o) {
-        std::string cmd =
-            "cp -r '" + o.record + ".data' DIR && hotdog --headless --script '" + o.record + "' --data DIR";
-        for (const std::string& a : o.appSettings) cmd += " '" + a + "'";
-        return cmd;
-    }
-
     const GameEntry& game_;
     SDL_Window* window_;
     FramePacer pacer_;
@@ -410,22 +405,13 @@ private:
     bool quit_ = false, touching_ = false, inBackground_ = false;
 };
 
-// The settings file the recorded run starts from, kept as FILE.data/settings.json (none
-// for a first launch), so that the replay starts from the same state.
-bool keepStartingSettings(const Options& o) {
-    namespace fs = std::filesystem;
-    const fs::path keep = o.record + ".data";
-    std::error_code ec;
-    fs::remove_all(keep, ec);
-    fs::create_directories(keep, ec);
-    const fs::path settings = settingsFileIn(o.data);
-    if (!ec && fs::exists(settings, ec)) fs::copy_file(settings, keep / "settings.json", ec);
-    if (ec) {
-        std::cerr << "hotdog: cannot keep the starting settings in \"" << keep.string() << "\": " << ec.message()
-                  << "\n";
-        return false;
-    }
-    return true;
+// Why the recording cannot be made, before anything is written: "" when it can.
+std::string recordingRefused(const Options& o) {
+    if (o.record.empty()) return "";
+    if (writeRecordingHeader({o.record, o.appSettings}).empty())
+        return "the command that replays it would be longer than a script line (" +
+               std::to_string(script::kMaxLineLength) + " characters): use a shorter FILE or shorter values";
+    return whyNotRecord(o.record, o.data);
 }
 
 }  // namespace
@@ -441,6 +427,10 @@ int runDesktop(int argc, char** argv, const GameEntry& game) {
         return 0;
     }
     e2d::setDebugLogEcho(o->verbose);
+    if (const std::string why = recordingRefused(*o); !why.empty()) {
+        std::cerr << "hotdog: --record: " << why << "\n";
+        return 2;
+    }
     auto open = [](std::ofstream& f, const std::string& path, const char* what) {
         if (path.empty()) return true;
         f.open(path, std::ios::trunc);
@@ -456,7 +446,10 @@ int runDesktop(int argc, char** argv, const GameEntry& game) {
     }
     Window w;
     if (const int status = openWindow(w, run->app()->surfaceAttributes(), game.designSize)) return status;
-    if (!o->record.empty() && !keepStartingSettings(*o)) return 1;
+    if (std::string error; !o->record.empty() && !keepStartingSettings(o->record, o->data, error)) {
+        std::cerr << "hotdog: " << error << "\n";
+        return 1;
+    }
     try {
         Session session(*o, std::move(run), w, o->record.empty() ? nullptr : &record,
                         o->trace.empty() ? nullptr : &trace);

@@ -5,10 +5,8 @@
 
 namespace hdk {
 
-ScriptRecorder::ScriptRecorder(std::ostream& out, const std::string& replay) : out_(out) {
-    out_ << "# A window session recorded with --record; it replays headless to the same trace with\n"
-            "#   "
-         << replay << "\n";
+ScriptRecorder::ScriptRecorder(std::ostream& out, const std::string& header) : out_(out) {
+    out_ << header;
     out_.flush();
 }
 

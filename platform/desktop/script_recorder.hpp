@@ -14,8 +14,8 @@ namespace hdk {
 // they came. Points are design points.
 class ScriptRecorder {
 public:
-    // `replay` is the command that plays it again, written into the script's header.
-    ScriptRecorder(std::ostream& out, const std::string& replay);
+    // `header` opens the script: comment lines (writeRecordingHeader's, for a window session).
+    ScriptRecorder(std::ostream& out, const std::string& header);
     // The session's running time in seconds for the events that follow.
     void setTime(double seconds);
     void down(e2d::Vec2 at, int id = 0) { touch("down", at, id); }

@@ -1,20 +1,25 @@
 #include "runner.hpp"
 
+#include <cerrno>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include <e2d/asset_file.hpp>
 #include <e2d/e2d.hpp>
 
 #include <e2d/gl_renderer.hpp>
 #include <egl/headless_gl.hpp>
 
+#include "recording_header.hpp"
 #include "scenario.hpp"
 #include "script.hpp"
 #include "sdl_audio.hpp"
@@ -35,6 +40,7 @@ constexpr const char* kUsage =
 
 struct Options {
     std::string script, trace, shots = ".", data, assets;
+    std::vector<std::string> appSettings;  // as given
     bool noGl = false, help = false;
 };
 
@@ -66,7 +72,11 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
             return o;
         } else {
             try {
-                if (takeAppSetting(game, argc, argv, i)) continue;
+                const int at = i;
+                if (takeAppSetting(game, argc, argv, i)) {
+                    o.appSettings.insert(o.appSettings.end(), argv + at, argv + i + 1);
+                    continue;
+                }
             } catch (const std::invalid_argument& e) { throw UsageError(e.what()); }
             throw UsageError("unknown argument \"" + a + "\"");
         }
@@ -76,15 +86,34 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
     return o;
 }
 
-script::Script readScript(const std::string& name) {
-    if (name == "-") return script::parse(std::cin);
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) throw UsageError("cannot read the script \"" + name + "\": a folder");
-    std::ifstream in(name);
-    if (!in) throw UsageError("cannot read the script \"" + name + "\"");
-    script::Script script = script::parse(in);
-    if (in.bad()) throw UsageError("cannot read the script \"" + name + "\"");
-    return script;
+std::string readScriptText(const std::string& name) {
+    if (name == "-") {
+        std::ostringstream text;
+        text << std::cin.rdbuf();
+        if (std::cin.bad()) throw UsageError("cannot read the script \"-\"");
+        return text.str();
+    }
+    e2d::FileError problem;
+    const auto text = e2d::readAssetFile(name, e2d::kMaxScriptFileBytes, problem);
+    if (!text) throw UsageError("cannot read the script \"" + name + "\": the file " + problem.what);
+    return std::string(text->begin(), text->end());
+}
+
+// A window session replayed without the app settings it was recorded with may play
+// otherwise (another privacy address is another page opened): say so, and with what.
+void compareRecordedSettings(const std::string& text, const Options& o) {
+    const std::optional<RecordingHeader> header = readRecordingHeader(text);
+    auto byName = [](const std::vector<std::string>& words) {
+        std::map<std::string, std::string> m;
+        for (std::size_t i = 0; i + 1 < words.size(); i += 2) m[words[i]] = words[i + 1];
+        return m;
+    };
+    if (!header || byName(header->appSettings) == byName(o.appSettings)) return;
+    std::string recorded;
+    for (const std::string& w : header->appSettings) recorded += " \"" + e2d::printable(w) + "\"";
+    std::cerr << "hotdog: warning: " << e2d::printable(o.script)
+              << " was recorded with other app settings than this replay's (recorded:"
+              << (recorded.empty() ? " none" : recorded) << "); its trace may differ from the recording's\n";
 }
 
 }  // namespace
@@ -98,7 +127,9 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
             std::cout << kUsage;
             return 0;
         }
-        script = readScript(o.script);
+        const std::string text = readScriptText(o.script);
+        script = script::parse(text);
+        compareRecordedSettings(text, o);
     } catch (const UsageError& e) {
         std::cerr << "hotdog: " << e2d::printable(e.what()) << "\n" << kUsage;
         return 2;
@@ -109,9 +140,11 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
     }
     std::ofstream traceFile;
     if (!o.trace.empty()) {
+        errno = 0;
         traceFile.open(o.trace, std::ios::trunc);
         if (!traceFile) {
-            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\"\n";
+            std::cerr << "hotdog: cannot write the trace \"" << e2d::printable(o.trace) << "\""
+                      << (errno ? std::string(": ") + std::strerror(errno) : std::string()) << "\n";
             return 1;
         }
     }

@@ -19,8 +19,6 @@ namespace {
 // Far beyond any scene (design points) or scenario (seconds), yet whole frames of it
 // still fit an int and points a float.
 constexpr double kMaxMagnitude = 1e6;
-// No command needs more; a longer line is a file that is not a script.
-constexpr std::size_t kMaxLineLength = 4096;
 
 constexpr const char* kCommands =
     "wait, down, move, up, cancel, tap, drag, key, background, foreground, host, shot, dump";

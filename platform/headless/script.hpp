@@ -1,6 +1,7 @@
 // Scenario scripts (commands: doc/headless.md): one command per line, parsed whole before anything runs.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
@@ -59,6 +60,9 @@ struct Error : std::runtime_error {
     Error(int line, const std::string& message);
     int line;
 };
+
+// No command needs a longer line; a longer one is a file that is not a script.
+inline constexpr std::size_t kMaxLineLength = 4096;
 
 Script parse(std::istream& in);
 Script parse(const std::string& text);

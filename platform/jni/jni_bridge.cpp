@@ -13,6 +13,7 @@
 
 #include "hotdog_game.hpp"
 #include "jni_host.hpp"
+#include "jni_input.hpp"
 #include "jni_util.hpp"
 
 namespace {
@@ -144,6 +145,11 @@ jboolean JNICALL nativeStart(JNIEnv* env, jclass, jstring dataDir, jstring asset
         return JNI_FALSE;
     }
     const std::string data = toUtf8(env, dataDir), assets = toUtf8(env, assetDir);
+    if (!startFoldersAccepted(dataDir ? std::optional(data) : std::nullopt,
+                              assetDir ? std::optional(assets) : std::nullopt)) {
+        if (!g_game) g_engineThread = std::thread::id();  // the claim of a start that did not happen
+        return JNI_FALSE;
+    }
     if (g_inGame > 0) {
         e2d::log("jni: GameLib.start from inside a call to the host; the game restarts once that call has returned");
         g_pending = Restart{data, assets};
@@ -169,7 +175,7 @@ void JNICALL nativeAdvanceFrames(JNIEnv*, jclass, jint n) {
 }
 
 void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jint pointerId, jfloat x, jfloat y) {
-    if (!haveEngine("GameLib.touch")) return;
+    if (!haveEngine("GameLib.touch") || !touchAccepted(phase, pointerId, x, y)) return;
     const InGame call;
     e2d::Director& d = e2d::director();
     if (!d.view()) {
@@ -182,8 +188,7 @@ void JNICALL nativeTouch(JNIEnv*, jclass, jint phase, jint pointerId, jfloat x, 
         case 0: ev.touchBegan(pointerId, p); break;
         case 1: ev.touchMoved(pointerId, p); break;
         case 2: ev.touchEnded(pointerId, p); break;
-        case 3: ev.touchCancelled(pointerId, p); break;
-        default: e2d::logf("jni: GameLib.touch: unknown phase %d; ignored", int(phase)); break;
+        default: ev.touchCancelled(pointerId, p); break;
     }
 }
 
@@ -220,7 +225,7 @@ jboolean JNICALL nativeHasEnded(JNIEnv*, jclass) {
 jdouble JNICALL nativeTime(JNIEnv*, jclass) { return haveEngine("GameLib.time") ? e2d::director().time() : 0.0; }
 
 void JNICALL nativeSetLevel(JNIEnv*, jclass, jint level) {
-    if (onEngineThread("GameLib.setLevel")) game().chooseLevel(int(level));
+    if (onEngineThread("GameLib.setLevel") && levelAccepted(level, game().levels)) game().chooseLevel(int(level));
 }
 
 jint JNICALL nativeSettingsFileInt(JNIEnv* env, jclass, jstring path, jstring key) {

@@ -8,15 +8,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include <e2d/asset_file.hpp>
 #include <e2d/base.hpp>
 
 namespace hdk {
 namespace {
 
 constexpr int kInitialChannels = 16;
+// Our effects last a few seconds (the longest about 2 s).
+constexpr double kMaxEffectSeconds = 30;
 
 int mixerVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
@@ -81,9 +86,10 @@ public:
         Mix_HaltMusic();
         if (music_) Mix_FreeMusic(music_);
         const std::string where = path(file);
-        music_ = Mix_LoadMUS(where.c_str());
+        std::string why;
+        music_ = loadMusic(where, why);
         if (!music_) {
-            e2d::logf("audio: warning: cannot load music \"%s\" (%s): %s", file.c_str(), where.c_str(), Mix_GetError());
+            e2d::logf("audio: warning: cannot load music \"%s\" (%s): %s", file.c_str(), where.c_str(), why.c_str());
             return;
         }
         // Unlike channels, loops = n plays the music n times.
@@ -116,12 +122,55 @@ private:
         auto it = chunks_.find(file);
         if (it != chunks_.end()) return it->second;
         const std::string where = path(file);
-        Mix_Chunk* chunk = Mix_LoadWAV(where.c_str());
+        std::string why;
+        Mix_Chunk* chunk = decodeEffect(where, why);
         if (!chunk)
-            e2d::logf("audio: warning: cannot load effect \"%s\" (%s): %s", file.c_str(), where.c_str(),
-                      Mix_GetError());
+            e2d::logf("audio: warning: cannot load effect \"%s\" (%s): %s", file.c_str(), where.c_str(), why.c_str());
         chunks_.emplace(file, chunk);
         return chunk;
+    }
+
+    // An effect is decoded whole, so its length is looked at first (through the stream,
+    // which decodes nothing ahead): a long one would cost its whole length in memory.
+    static Mix_Chunk* decodeEffect(const std::string& where, std::string& why) {
+        e2d::FileError problem;
+        const auto bytes = e2d::readAssetFile(where, e2d::kMaxEffectFileBytes, problem);
+        if (!bytes) {
+            why = "the file " + problem.what;
+            return nullptr;
+        }
+        const auto stream = [&] { return SDL_RWFromConstMem(bytes->data(), int(bytes->size())); };
+        if (Mix_Music* m = Mix_LoadMUS_RW(stream(), 1)) {
+            const double seconds = Mix_MusicDuration(m);
+            Mix_FreeMusic(m);
+            if (seconds > kMaxEffectSeconds) {
+                why = "it lasts " + std::to_string(int(seconds)) + " s, more than the " +
+                      std::to_string(int(kMaxEffectSeconds)) + " s an effect may";
+                return nullptr;
+            }
+        }
+        Mix_Chunk* chunk = Mix_LoadWAV_RW(stream(), 1);
+        if (!chunk) why = Mix_GetError();
+        return chunk;
+    }
+
+    // Music plays from the file as it goes, never decoded whole.
+    static Mix_Music* loadMusic(const std::string& where, std::string& why) {
+        e2d::FileError problem;
+        std::FILE* file = e2d::openAssetStream(where, e2d::kMaxMusicFileBytes, problem);
+        if (!file) {
+            why = "the file " + problem.what;
+            return nullptr;
+        }
+        SDL_RWops* rw = SDL_RWFromFP(file, SDL_TRUE);
+        if (!rw) {
+            std::fclose(file);
+            why = SDL_GetError();
+            return nullptr;
+        }
+        Mix_Music* music = Mix_LoadMUS_RW(rw, 1);
+        if (!music) why = Mix_GetError();
+        return music;
     }
 
     std::string dir_;

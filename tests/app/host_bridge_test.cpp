@@ -255,6 +255,13 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"privacy-url", "http://example.org/p", true, &PrivacyPolicyUrl, "http://example.org/p"},
         SettingCase{"privacy-url", "file:///etc/passwd", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl},
         SettingCase{"privacy-url", "https://", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl},
+        // Control characters would break the lines a value is written into: refused.
+        SettingCase{"privacy-url", "https://example.org/a\nhost VideoFail", false, &PrivacyPolicyUrl,
+                    kDefaultPrivacyPolicyUrl},
+        SettingCase{"privacy-url", "https://example.org/tab\t", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl},
+        SettingCase{"alert-class", "com/example/Al\rert", false, &AppAlertClassName, kDefaultAlertClass},
+        SettingCase{"privacy-url", "https://example.org/q?a='b'&c=\"d\"\\e", true, &PrivacyPolicyUrl,
+                    "https://example.org/q?a='b'&c=\"d\"\\e"},
         SettingCase{"no-such-setting", "x", false, &PrivacyPolicyUrl, kDefaultPrivacyPolicyUrl}),
     [](const auto& info) { return hdk_test::caseName(std::string(info.param.name) + " " + info.param.value); });
 

@@ -337,7 +337,7 @@ TEST_F(EngineTest, StopAllActionsFromInsideACallBack) {
 TEST_F(EngineTest, StopActionStopsOnlyThatOne) {
     Ptr<Node> n = Node::create();
     scene->addChild(n);
-    Action* x = n->runAction(moveBy(1, {100, 0}));
+    Weak<Action> x = n->runAction(moveBy(1, {100, 0}));
     n->runAction(moveBy(1, {0, 100}));
     EXPECT_EQ(n->numberOfRunningActions(), 2u);
     seconds(0.5);
@@ -347,6 +347,21 @@ TEST_F(EngineTest, StopActionStopsOnlyThatOne) {
     EXPECT_NEAR(n->position().x, 50, 1e-3);
     EXPECT_EQ(n->position().y, 100);
     EXPECT_EQ(n->numberOfRunningActions(), 0u);
+}
+
+// The scheduler frees an action once it is over: its handle must read null then, and
+// stopping by it must not reach a newer action (likely made where the old one was).
+TEST_F(EngineTest, TheHandleOfAFinishedActionStopsNothing) {
+    Ptr<Node> n = Node::create();
+    scene->addChild(n);
+    Weak<Action> done = n->runAction(moveBy(0.5f, {10, 0}));
+    seconds(1);
+    EXPECT_FALSE(done);
+    n->runAction(moveBy(1, {0, 100}));
+    n->stopAction(done);
+    EXPECT_EQ(n->numberOfRunningActions(), 1u);
+    seconds(1);
+    EXPECT_EQ(n->position(), Vec2(10, 100));
 }
 
 TEST_F(EngineTest, ActionsOfANodeOutsideTheSceneWaitUntilItEnters) {

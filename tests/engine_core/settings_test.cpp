@@ -219,6 +219,64 @@ TEST_F(SettingsFile, AFileThatCannotBeOpenedIsLeftAsItIs) {
     for (const auto& e : fs::directory_iterator(dir_)) EXPECT_EQ(e.path(), fs::path(path_));
 }
 
+// A settings file kept elsewhere behind a link: flushes write where the link leads (the
+// new file beside the target, renamed onto it), and the link stays a link.
+TEST_F(SettingsFile, ALinkedFileIsWrittenWhereItLeads) {
+    fs::create_directories(dir_ / "kept");
+    const fs::path real = dir_ / "kept" / "real.json";
+    std::ofstream(real) << "{\n  \"PosterNo\": {\"type\": \"int\", \"value\": 7}\n}\n";
+    fs::create_symlink("kept/real.json", path_);
+    for (int round = 1; round <= 2; ++round) {
+        auto s = openSettingsFile(path_);
+        EXPECT_EQ(s->getInt("PosterNo"), round == 1 ? 7 : 8);
+        s->setInt("PosterNo", 7 + round);
+        s->flush();
+        EXPECT_TRUE(fs::is_symlink(path_));
+        EXPECT_EQ(openSettingsFile(real.string())->getInt("PosterNo"), 7 + round);
+    }
+    for (const fs::path& folder : {dir_, dir_ / "kept"})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A data folder that cannot be written fails every flush alike: that is said once, and
+// again only when the cause changes or after a flush that worked. Each line carries the
+// system's reason.
+TEST_F(SettingsFile, AFolderThatCannotBeWrittenIsSaidOncePerCause) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    auto s = openSettingsFile((data / "settings.json").string());
+    int value = 0;
+    const auto flushes = [&](int n) {
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < n; ++i) {
+            s->setInt("PosterNo", ++value);
+            s->flush();
+        }
+        return ::testing::internal::GetCapturedStderr();
+    };
+    const auto lines = [](const std::string& err, const char* reason) {
+        int n = 0;
+        for (std::size_t at = 0; (at = err.find("the values stay in memory", at)) != std::string::npos; ++at) ++n;
+        EXPECT_NE(err.find(reason), std::string::npos) << err;
+        return n;
+    };
+    fs::remove_all(data);
+    std::ofstream(data.string()) << "in the way";
+    EXPECT_EQ(lines(flushes(3), "(Not a directory)"), 1);
+    fs::remove(data);
+    fs::create_symlink("nowhere", data);
+    EXPECT_EQ(lines(flushes(2), "(No such file or directory)"), 1);
+    fs::remove(data);
+    fs::create_directories(data);
+    EXPECT_EQ(flushes(1), "");
+    EXPECT_EQ(openSettingsFile((data / "settings.json").string())->getInt("PosterNo"), value);
+    fs::remove_all(data);
+    std::ofstream(data.string()) << "in the way";
+    EXPECT_EQ(lines(flushes(2), "(Not a directory)"), 1);
+    fs::remove(data);
+}
+
 // A child flushes in a loop, every key holding the same round number; the parent kills it
 // at random moments. After each kill the file must read back whole: one round, never
 // older than what an earlier reload saw, and never reported corrupt.

@@ -352,4 +352,37 @@ TEST_F(Pages, ABrokenIndexIsOneMessageAndPicturesComeFromTheirFiles) {
     EXPECT_EQ(warningsAbout("pages.json"), 1u);
 }
 
+// Numbers of the index are whole and within a picture's reach, checked before any sum
+// (which could overflow) and never cut to fit (2^32 + 640 is no 640).
+TEST_F(Pages, NumbersOutOfRangeRefuseTheIndex) {
+    const struct {
+        const char* pointer;
+        nlohmann::json value;
+        const char* message;
+    } cases[] = {
+        {"/pictures/a.png/inner/0", 2147483647, "inner x is 2147483647, not a whole number from 0 to 4096"},
+        {"/pictures/a.png/in/0/at/0", 2147483647, "in page \"page-A.png\": x is 2147483647"},
+        {"/pictures/a.png/size/0", (std::uint64_t(1) << 32) + 640, "width is 4294967936"},
+        {"/pages/page-A.png/size/1", std::uint64_t(-1), "the page height is 18446744073709551615"},
+        {"/pictures/a.png/inner/2", 2.5, "inner width is 2.5"},
+        {"/pictures/a.png/in/0/at/1", -1, "y is -1"},
+        {"/pictures/a.png/inner/3", "2", "inner height is \"2\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pointer);
+        EngineTest::TearDown();
+        startDirector(dir_.string());
+        nlohmann::json index = nlohmann::json::parse(R"({"pages": {"page-A.png": {"size": [8, 8], "screen": "A"}},
+            "pictures": {"a.png": {"size": [4, 2], "inner": [1, 0, 2, 2], "in": [{"page": "page-A.png", "at": [1, 1]}]}}})");
+        index[nlohmann::json::json_pointer(c.pointer)] = c.value;
+        std::ofstream(dir_ / "pages.json") << index.dump();
+        writeWhite("a.png", 4, 2);
+        const int said = trace.logsMentioning("ignoring the page index");
+        Ptr<Texture> a = director().textures().get("a.png");
+        EXPECT_EQ(a->page(), nullptr) << "the index was used";
+        EXPECT_EQ(trace.logsMentioning("ignoring the page index"), said + 1);
+        EXPECT_EQ(trace.logsMentioning(c.message), 1) << ::testing::PrintToString(trace.logs());
+    }
+}
+
 }  // namespace

@@ -2,12 +2,14 @@
 // script, its exit status, its standard error and its trace.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 
 #include <egl/png_file.hpp>
 
+#include "recording_header.hpp"
 #include "script_recorder.hpp"
 
 namespace fs = std::filesystem;
@@ -122,12 +125,17 @@ TEST_F(Runner, MalformedScriptsExitTwoNamingTheLineBeforeAnythingRuns) {
 
 TEST_F(Runner, BadCommandLinesExitTwo) {
     const std::string runner = HDK_PROBE_RUNNER;
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {runner + " --headless", "--script FILE is required"},
         {runner + " --headless --script", "--script needs a value"},
         {runner + " --headless --script - --frobnicate", "unknown argument \"--frobnicate\""},
-        {runner + " --headless --script " + (dir_ / "missing.txt").string(), "cannot read the script"},
-        {runner + " --headless --script " + dir_.string(), "cannot read the script"},  // a folder
+        {runner + " --headless --script " + (dir_ / "missing.txt").string(),
+         "missing.txt\": the file is missing (No such file or directory)"},
+        {runner + " --headless --script " + dir_.string(),
+         "cannot read the script \"" + dir_.string() + "\": the file is a folder"},
+        {runner + " --headless --script " + (dir_ / "fifo").string(),
+         "fifo\": the file is a FIFO"},  // never opened to wait
     };
     for (const auto& [cmd, expect] : cases) {
         SCOPED_TRACE(cmd);
@@ -135,6 +143,28 @@ TEST_F(Runner, BadCommandLinesExitTwo) {
         EXPECT_EQ(WEXITSTATUS(raw), 2);
         EXPECT_NE(slurp(dir_ / "err").find(expect), std::string::npos) << slurp(dir_ / "err");
     }
+}
+
+// A data folder that cannot be made says what is in its way, and the run plays on with
+// its settings in memory.
+TEST_F(Runner, ADataFolderInTheWaySaysWhatIsThere) {
+    const std::pair<std::function<void(const fs::path&)>, std::string> cases[] = {
+        {[](const fs::path& p) { fs::create_symlink("nowhere", p); },
+         "it is a link to nothing (No such file or directory)"},
+        {[](const fs::path& p) { std::ofstream(p) << "x"; }, "it is a file"},
+    };
+    for (const auto& [make, cause] : cases) {
+        SCOPED_TRACE(cause);
+        fs::remove_all(dir_ / "data");
+        make(dir_ / "data");
+        const Result r = run("wait 1\n", "--no-gl");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find("cannot create the data folder " + (dir_ / "data").string() + ": " + cause),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("File exists"), std::string::npos) << r.err;
+    }
+    fs::remove_all(dir_ / "data");
 }
 
 TEST_F(Runner, HelpPrintsTheUsageAndRunsNothing) {
@@ -157,6 +187,7 @@ TEST_F(Runner, ATraceThatCannotBeWrittenFailsTheRun) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {runner + " --trace /dev/full", "cannot write the trace \"/dev/full\": No space left on device"},
         {runner + " > /dev/full", "cannot write the trace \"standard output\": No space left on device"},
+        {runner + " --trace " + (dir_ / "nowhere" / "t.jsonl").string(), "t.jsonl\": No such file or directory"},
     };
     for (const auto& [cmd, expect] : cases) {
         SCOPED_TRACE(cmd);
@@ -368,7 +399,7 @@ TEST_F(Runner, ARecordedWindowSessionReplaysToTheSameTraceEveryTime) {
     // A session as the window writes it: times are real seconds between frames.
     std::ostringstream script;
     {
-        hdk::ScriptRecorder rec(script, "hotdog --headless --script FILE");
+        hdk::ScriptRecorder rec(script, hdk::writeRecordingHeader({"session.script", {}}));
         rec.setTime(0.2049);  // frame 12.29 -> 12
         rec.down({300.25f, 200.5f});
         rec.setTime(0.2301);  // frame 13.8 -> 14

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL_mixer.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include <e2d/asset_file.hpp>
 #include <e2d/base.hpp>
 
 #include "sdl_audio.hpp"
@@ -108,6 +111,43 @@ TEST_F(SdlAudio, MissingFilesPlayNothingAndStillGetIds) {
     EXPECT_NE(err.find("cannot load effect \"no such sound.mp3\""), std::string::npos) << err;
     EXPECT_EQ(err.find("cannot load effect"), err.rfind("cannot load effect")) << "one warning per file: " << err;
     EXPECT_NE(err.find("cannot load music \"no such music.mp3\""), std::string::npos) << err;
+}
+
+// Sounds that are no sound file, or too much of one: nothing plays and the cause is said.
+// An effect is decoded whole, so one that lasts far longer than an effect is refused
+// however small its file; music is played as it is read.
+TEST_F(SdlAudio, SoundFilesThatAreNotOnesAreRefusedWithTheirCause) {
+    ASSERT_EQ(::mkfifo((*dir_ / "fifo.mp3").c_str(), 0644), 0);
+    fs::create_directory(*dir_ / "folder.mp3");
+    std::ofstream(*dir_ / "huge.mp3") << "x";
+    fs::resize_file(*dir_ / "huge.mp3", e2d::kMaxEffectFileBytes + 1);
+    const std::string cmd = "sox -q -n -r 8000 -c 1 -C 8 " + (*dir_ / "long.mp3").string() + " synth 40 sine 440";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_LT(fs::file_size(*dir_ / "long.mp3"), e2d::kMaxEffectFileBytes);
+    const struct {
+        const char* file;
+        bool music;
+        const char* cause;
+    } cases[] = {
+        {"fifo.mp3", false, "the file is a FIFO"},
+        {"fifo.mp3", true, "the file is a FIFO"},
+        {"folder.mp3", false, "the file is a folder"},
+        {"huge.mp3", false, "the file is larger than 1048576 bytes"},
+        {"long.mp3", false, "it lasts 40 s, more than the 30 s an effect may"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        ::testing::internal::CaptureStderr();
+        if (c.music) audio_->playMusic(c.file, true);
+        else audio_->playEffect(c.file);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(playingChannels(), 0);
+        EXPECT_FALSE(Mix_PlayingMusic());
+        EXPECT_NE(err.find(std::string(c.music ? "cannot load music \"" : "cannot load effect \"") + c.file),
+                  std::string::npos)
+            << err;
+        EXPECT_NE(err.find(c.cause), std::string::npos) << err;
+    }
 }
 
 TEST(SdlAudioDevice, NoDeviceFallsBackToSilence) {

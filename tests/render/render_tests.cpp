@@ -766,6 +766,33 @@ TEST_F(SpritePixels, APictureJoiningAPageOnTheGpuDecodesNothing) {
     EXPECT_TRUE(near(at(500, 300), kBlue, 0)) << at(500, 300);
 }
 
+// A page that cannot be read becomes a placeholder; readied ahead on frames that are not
+// drawn, its upload waits in the renderer while the screen changes and the cache lets the
+// placeholder go. The upload must still have its pixels when it is played.
+TEST_F(SpritePixels, AnUnreadablePageReadiedAheadSurvivesItsPlaceholderGoing) {
+    std::ofstream(assets_ / "page-text.png") << "not a picture";
+    std::ofstream(assets_ / "pages.json") << R"({"pages": {"page-gone.png": {"size": [8, 8], "screen": "A"},
+                                                            "page-text.png": {"size": [8, 8], "screen": "B"}},
+        "pictures": {"a.png": {"size": [8, 8], "inner": [0, 0, 8, 8], "in": [{"page": "page-gone.png", "at": [0, 0]}]},
+                     "b.png": {"size": [8, 8], "inner": [0, 0, 8, 8], "in": [{"page": "page-text.png", "at": [0, 0]}]}}})";
+    run();
+    e2d::TextureCache& cache = e2d::director().textures();
+    e2d::director().setFrameDrawing(false);
+    cache.preload("a.png");
+    cache.preload("b.png");
+    e2d::director().runFrame(1.0 / 60);  // each page is loaded as a placeholder, its upload recorded
+    e2d::director().runFrame(1.0 / 60);
+    cache.purgeUnused();
+    EXPECT_EQ(cache.size(), 0u);
+    e2d::director().setFrameDrawing(true);
+    auto shown = fill("white.png", {255, 255, 255, 255});
+    scene_->addChild(shown);
+    frame();
+    EXPECT_TRUE(near(at(10, 10), {255, 255, 255, 255}, 0)) << at(10, 10);
+    EXPECT_EQ(trace_.logsMentioning("cannot load picture \"page-gone.png\""), 1);
+    EXPECT_EQ(trace_.logsMentioning("cannot load picture \"page-text.png\""), 1);
+}
+
 // Pictures outlive a GL context (the cache keeps them across a lost surface); the next
 // context must upload them again instead of using names that meant something only to
 // the old one.

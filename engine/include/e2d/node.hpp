@@ -94,9 +94,10 @@ public:
 
     // ---- actions -----------------------------------------------------------------------
     // The action runs on this node from the next scheduler tick; it is cancelled when the
-    // node's actions are stopped or the node is removed. Returns the action for stopAction.
-    Action* runAction(Ptr<Action> action);
-    void stopAction(Action* action);
+    // node's actions are stopped or the node is removed. Returns a handle for stopAction:
+    // the scheduler frees an action once it is over, and the handle then reads null.
+    Weak<Action> runAction(Ptr<Action> action);
+    void stopAction(const Weak<Action>& action);
     void stopAllActions();
     std::size_t numberOfRunningActions() const;
 

@@ -59,7 +59,23 @@ class TextureCache;
 class Renderer;
 namespace detail {
 class PngRows;
-}
+// The page index as read (see TextureCache): where each packed picture may be drawn from.
+struct PagePlacement {
+    std::string page, screen;  // screen: "" for the picture's own file
+    Vec2 at;
+};
+struct PackedPicture {
+    int w, h;
+    Rect inner;
+    std::vector<PagePlacement> in;
+};
+struct PageIndex {
+    std::unordered_map<std::string, PackedPicture> packed;
+    std::unordered_map<std::string, std::string> screens;  // of each page
+    std::unordered_set<std::string> later;                 // pages marked "later"
+    std::unordered_map<std::string, std::vector<MeshPart>> meshes;
+};
+}  // namespace detail
 // What a renderer keeps for one texture (its GPU names): made by the renderer, owned by the
 // texture and freed with it. The engine core never looks inside.
 class GpuData {
@@ -199,15 +215,8 @@ public:
 
 private:
     friend class Texture;
-    struct Placement {
-        std::string page, screen;
-        Vec2 at;
-    };
-    struct Packed {
-        int w, h;
-        Rect inner;
-        std::vector<Placement> in;
-    };
+    using Placement = detail::PagePlacement;
+    using Packed = detail::PackedPicture;
     Ptr<Texture> load(const std::string& file, const std::string& path);
     std::vector<MeshPart> meshFor(const std::string& file, const Rect& within);
     void choosePage(const Texture& t);

@@ -244,8 +244,8 @@ Rect Node::boundingBox() const {
 
 // ---- actions and schedules ---------------------------------------------------------------
 
-Action* Node::runAction(Ptr<Action> action) {
-    if (!action) return nullptr;
+Weak<Action> Node::runAction(Ptr<Action> action) {
+    if (!action) return {};
     if (action->scheduled_ || action->parent_) action = action->clone();
     Action* raw = action.get();
     raw->target_ = this;
@@ -254,10 +254,11 @@ Action* Node::runAction(Ptr<Action> action) {
     raw->scheduled_ = true;
     ++actionCount_;
     Director::get().scheduler().addAction(this, std::move(action));
-    return raw;
+    return Weak<Action>(raw);
 }
 
-void Node::stopAction(Action* action) {
+void Node::stopAction(const Weak<Action>& handle) {
+    Action* action = handle.get();
     if (!action || !action->scheduled_ || action->stopped_ || action->target_ != this || action->epoch_ != actionEpoch_)
         return;
     action->stopped_ = true;

@@ -31,6 +31,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/asset_file.hpp"
 #include "e2d/base.hpp"
 #include "e2d/services.hpp"
 #include "json_number.hpp"
@@ -160,14 +161,6 @@ struct Found {
 // Ours are a few hundred bytes; anything this big is no settings file of ours.
 constexpr std::size_t kMaxFileSize = 1 << 20;
 
-std::string notRegular(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "not a regular file";
-}
-
 Found unreadable(std::string what) { return {Found::Unreadable, {}, std::move(what)}; }
 Found unreadable(const char* what, int err) { return unreadable(std::string(what) + " (" + std::strerror(err) + ")"); }
 
@@ -185,7 +178,7 @@ Found readFile(const std::string& path) {
         return unreadable("cannot be looked at", errno);
     }
     if (!S_ISREG(st.st_mode))
-        return unreadable(std::string("is ") + (link ? "a link to " : "") + notRegular(st.st_mode));
+        return unreadable(std::string("is ") + (link ? "a link to " : "") + kindOfFile(st.st_mode));
     const int fd = currentIo().open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (fd < 0) return unreadable("cannot be opened", errno);
     struct Closer {
@@ -235,7 +228,10 @@ public:
         if (dirty_) flush();
     }
     void flush() override {
-        if (!readOnly_ && write()) dirty_ = false;
+        if (!readOnly_ && write()) {
+            dirty_ = false;
+            lastFailure_.clear();
+        }
     }
 
 private:
@@ -272,7 +268,7 @@ private:
     void removeLeftovers() const {
         std::error_code ec;
         fs::remove(path_ + ".tmp", ec);
-        const fs::path target(path_);
+        const fs::path target(writtenPath(ec));
         const std::string prefix = target.filename().string() + ".tmp.";
         const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
@@ -287,40 +283,55 @@ private:
     }
 
     // A name no other flush uses: this process's id and a count of its flushes.
-    std::string temporaryName() const {
+    static std::string temporaryName(const std::string& target) {
         static std::atomic<unsigned> count{0};
-        return path_ + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++count);
+        return target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++count);
+    }
+
+    // The file a flush replaces: the settings file, or the one it leads to when it is a
+    // link (someone keeps it elsewhere; replacing the link would leave that file behind
+    // for ever). `ec` is set when the link leads nowhere.
+    std::string writtenPath(std::error_code& ec) const {
+        struct stat st {};
+        if (::lstat(path_.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path_;
+        const fs::path resolved = fs::canonical(path_, ec);
+        return ec ? path_ : resolved.string();
     }
 
     bool write() {
         const std::string data = render(values_);
-        const fs::path target(path_);
-        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
         std::error_code ec;
+        const std::string written = writtenPath(ec);
+        if (ec) {
+            errno = ec.value();
+            return fail("cannot follow the link " + path_, "link");
+        }
+        const fs::path target(written);
+        const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
         fs::create_directories(dir, ec);
         const detail::SettingsIo& io = currentIo();
         // Made new, never through a link planted in its place; a name taken is left alone.
         std::string tmp;
         int fd = -1;
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            tmp = temporaryName();
+            tmp = temporaryName(written);
             fd = io.open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd < 0 && errno != EEXIST) break;
         }
-        if (fd < 0) return fail("cannot create " + tmp);
+        if (fd < 0) return fail("cannot create " + tmp, "create");
         const bool ok = writeAll(fd, data) && io.fsync(fd) == 0;
         const int err = errno;
         io.close(fd);
         if (!ok) {
             errno = err;
             ::unlink(tmp.c_str());
-            return fail("cannot write " + tmp);
+            return fail("cannot write " + tmp, "write");
         }
-        if (io.rename(tmp.c_str(), path_.c_str()) != 0) {
+        if (io.rename(tmp.c_str(), written.c_str()) != 0) {
             const int e = errno;
             ::unlink(tmp.c_str());
             errno = e;
-            return fail("cannot replace " + path_);
+            return fail("cannot replace " + written, "replace");
         }
         // Until the folder is synced the rename may not survive a power cut: say so, and
         // keep the values dirty so the next flush tries again.
@@ -330,18 +341,25 @@ private:
             const int e = errno;
             io.close(dfd);
             errno = e;
-            if (!synced) return fail("cannot sync the folder of " + path_);
+            if (!synced) return fail("cannot sync the folder of " + written, "sync");
         }
         return true;
     }
 
-    bool fail(const std::string& what) {
-        logf("settings: %s (%s); the values stay in memory", what.c_str(), std::strerror(errno));
+    // Said once per cause: a folder that cannot be written fails every flush the same
+    // way. The step and the system's reason make the cause (the temporary name changes at
+    // each flush); it is said again when it changes, or after a flush that worked.
+    bool fail(const std::string& what, const char* step) {
+        const std::string reason = std::strerror(errno);
+        std::string cause = std::string(step) + ": " + reason;
+        if (cause != lastFailure_) logf("settings: %s (%s); the values stay in memory", what.c_str(), reason.c_str());
+        lastFailure_ = std::move(cause);
         return false;
     }
 
     std::string path_;
-    bool readOnly_ = false;  // what is there could not be read
+    bool readOnly_ = false;    // what is there could not be read
+    std::string lastFailure_;  // the cause of the last failed flush, since said
 };
 
 class RecordingSettings final : public SettingsStore {

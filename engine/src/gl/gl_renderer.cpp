@@ -680,8 +680,8 @@ private:
     }
 
     // The GL texture of `t`, its upload recorded on first use (and again if it was made
-    // by a renderer that is gone). The pixels are copied into the frame, so the picture
-    // may change or go before the upload is played.
+    // by a renderer that is gone). The frame owns the pixels it will upload, so the
+    // picture may change or go before the upload is played.
     std::shared_ptr<GpuTexture> gpuTexture(Texture& t) {
         if (auto gt = current(t)) return gt;
         std::shared_ptr<GpuTexture> gt = adopt(t);
@@ -697,17 +697,16 @@ private:
         if (hasPixels) {
             op.count = px.size();
             // A picture read from a file gives its pixels up: once on the GPU it needs no
-            // CPU copy. Others keep theirs: inline, the upload is played before any game
-            // code runs again, so they are still there; a render thread gets a copy.
+            // CPU copy. Others keep theirs, and the upload gets a copy: a frame may be
+            // played long after it is recorded (readied ahead on frames not drawn, even
+            // inline), when the picture may have changed or gone.
             if (t.canDecodeAgain()) {
                 op.first = f.taken.size();
                 op.taken = true;
                 op.pixels = f.taken.emplace_back(t.takePixels()).data();
-            } else if (threaded()) {
+            } else {
                 op.first = f.pixels.size();
                 f.pixels.insert(f.pixels.end(), px.begin(), px.end());
-            } else {
-                op.pixels = px.data();
             }
         }
         f.ops.push_back(op);

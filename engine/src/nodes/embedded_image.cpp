@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
+
+#include "e2d/asset_file.hpp"
 
 namespace e2d::detail {
 
@@ -109,13 +109,13 @@ std::optional<DecodedImage> decodePng(const std::vector<std::uint8_t>& file, std
 }
 
 std::optional<DecodedImage> decodePngFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open the file";
+    FileError problem;
+    const auto bytes = readAssetFile(path, kMaxPictureFileBytes, problem);
+    if (!bytes) {
+        error = "the file " + problem.what;
         return std::nullopt;
     }
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decodePng(bytes, error);
+    return decodePng(*bytes, error);
 }
 
 // ---- row by row ---------------------------------------------------------------------------
@@ -173,9 +173,10 @@ bool PngRows::start() {
 
 std::unique_ptr<PngRows> PngRows::open(const std::string& path, std::string& error) {
     std::unique_ptr<PngRows> r(new PngRows);
-    r->file_ = std::fopen(path.c_str(), "rb");
+    FileError problem;
+    r->file_ = openAssetStream(path, kMaxPictureFileBytes, problem);
     if (!r->file_) {
-        error = "cannot open the file";
+        error = "the file " + problem.what;
         return nullptr;
     }
     r->png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.get(), onError, ignoreWarning);

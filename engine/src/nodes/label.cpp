@@ -1,12 +1,15 @@
 // Labels: one line of TrueType text, its glyphs rendered with FreeType into a shared glyph page.
 #include "e2d/label.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 #include <ft2build.h>
@@ -16,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_number.hpp"
+#include "e2d/asset_file.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "nodes/quad_util.hpp"
@@ -40,28 +44,47 @@ public:
     }
     ~FontLibrary() {
         for (auto& [path, face] : faces_)
-            if (face) FT_Done_Face(face);
+            if (face.face) FT_Done_Face(face.face);
         if (lib_) FT_Done_FreeType(lib_);
     }
     FontLibrary(const FontLibrary&) = delete;
     FontLibrary& operator=(const FontLibrary&) = delete;
 
+    // Read through the asset reader, and the face made from those bytes (FreeType reads
+    // them for as long as the face lives).
     FT_Face face(const std::string& path) {
         auto it = faces_.find(path);
-        if (it != faces_.end()) return it->second;
-        FT_Face f = nullptr;
-        if (!lib_ || FT_New_Face(lib_, path.c_str(), 0, &f) != 0 || !FT_IS_SCALABLE(f)) {
-            if (f) FT_Done_Face(f);
-            f = nullptr;
-            logf("Label: cannot read the font file \"%s\"; labels in it draw nothing", path.c_str());
+        if (it != faces_.end()) return it->second.face;
+        Face& made = faces_[path];
+        FileError problem;
+        auto bytes = readAssetFile(path, kMaxFontFileBytes, problem);
+        std::string why;
+        if (!lib_) {
+            why = "no FreeType";
+        } else if (!bytes) {
+            why = "the file " + problem.what;
+        } else if (FT_New_Memory_Face(lib_, bytes->data(), FT_Long(bytes->size()), 0, &made.face) != 0) {
+            made.face = nullptr;
+            why = "not a font FreeType reads";
+        } else if (!FT_IS_SCALABLE(made.face)) {
+            FT_Done_Face(made.face);
+            made.face = nullptr;
+            why = "not a scalable font";
+        } else {
+            made.bytes = std::move(*bytes);
+            return made.face;
         }
-        faces_.emplace(path, f);
-        return f;
+        logf("Label: cannot read the font file \"%s\" (%s); labels in it draw nothing", path.c_str(), why.c_str());
+        return nullptr;
     }
 
 private:
+    struct Face {
+        FT_Face face = nullptr;
+        std::vector<std::uint8_t> bytes;
+    };
     FT_Library lib_ = nullptr;
-    std::map<std::string, FT_Face> faces_;
+    std::map<std::string, Face> faces_;
 };
 
 FontLibrary& fontLibrary() {
@@ -80,10 +103,19 @@ struct FontAliases {
     std::string defaultFont;  // the first alias target
 };
 
-// "fonts.txt": one "Name = File" per line; '#' starts a comment line.
+// "fonts.txt": one "Name = File" per line; '#' starts a comment line. One that is there
+// but cannot be read is said, once per folder.
 FontAliases readAliases(const std::string& path) {
+    static std::set<std::string> warned;
     FontAliases out;
-    std::ifstream in(path);
+    FileError problem;
+    const auto text = readAssetFile(path, kMaxIndexFileBytes, problem);
+    if (!text) {
+        if (!problem.missing && warned.insert(path).second)
+            logf("Label: ignoring the font list \"%s\" (the file %s)", path.c_str(), problem.what.c_str());
+        return out;
+    }
+    std::istringstream in(std::string(text->begin(), text->end()));
     std::string line;
     while (std::getline(in, line)) {
         line = trim(line);
@@ -98,30 +130,37 @@ FontAliases readAliases(const std::string& path) {
     return out;
 }
 
-bool isFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+// How `path` falls short of a font file: "" when it is a regular file.
+std::string shortOfAFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err != ENOENT) return std::string("cannot be looked at (") + std::strerror(err) + ")";
+        return ::lstat(path.c_str(), &st) == 0 ? "is a link to nothing" : "is not in the asset folder";
+    }
+    return S_ISREG(st.st_mode) ? "" : "is " + kindOfFile(st.st_mode);
 }
+
+bool isFile(const std::string& path) { return shortOfAFile(path).empty(); }
 
 // Full path of the font to use for `name`, or "" when there is none. Warns once per
 // asset folder and missing name.
 std::string resolveFont(const std::string& name) {
     static std::set<std::string> warned;
     Director& d = director();
-    if (!name.empty() && isFile(d.assetPath(name))) return d.assetPath(name);
+    const std::string why = name.empty() ? "is not in the asset folder" : shortOfAFile(d.assetPath(name));
+    if (why.empty()) return d.assetPath(name);
     const FontAliases aliases = readAliases(d.assetPath("fonts.txt"));
     if (auto it = aliases.byName.find(name); it != aliases.byName.end() && isFile(d.assetPath(it->second)))
         return d.assetPath(it->second);
     const bool haveDefault = !aliases.defaultFont.empty() && isFile(d.assetPath(aliases.defaultFont));
     if (warned.insert(d.assetDir() + '\n' + name).second) {
         if (haveDefault)
-            logf("Label: font \"%s\" is not in the asset folder; using the default font \"%s\"", name.c_str(),
+            logf("Label: font \"%s\" %s; using the default font \"%s\"", name.c_str(), why.c_str(),
                  aliases.defaultFont.c_str());
         else
-            logf(
-                "Label: font \"%s\" is not in the asset folder and there is no default font in fonts.txt; "
-                "the label draws nothing",
-                name.c_str());
+            logf("Label: font \"%s\" %s and there is no default font in fonts.txt; the label draws nothing",
+                 name.c_str(), why.c_str());
     }
     return haveDefault ? d.assetPath(aliases.defaultFont) : std::string();
 }

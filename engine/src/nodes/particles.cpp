@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 
 #include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
 #include "core/json_number.hpp"
+#include "e2d/asset_file.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "nodes/embedded_image.hpp"
@@ -34,25 +36,32 @@ struct PlistValues {
 };
 
 // Far more than any description with its picture embedded; a bigger file is no description.
-constexpr std::uintmax_t kMaxPlistBytes = std::uintmax_t(8) << 20;
+constexpr std::size_t kMaxPlistBytes = std::size_t(8) << 20;
 
 // Reads <plist><dict> key/value pairs from the file at `path`, or from `text` when given.
 // Returns false with `error` set when the file is missing, too large, not XML or not a
 // property list dictionary.
 bool readPlist(const std::string& path, const std::string_view* text, PlistValues& out,
                std::vector<std::string>& problems, std::string& error) {
-    std::error_code ec;
-    const std::uintmax_t bytes = text ? text->size() : std::filesystem::file_size(path, ec);
-    if (!ec && bytes > kMaxPlistBytes) {
-        error = "too large (" + std::to_string(bytes) + " bytes, at most " + std::to_string(kMaxPlistBytes) + ")";
+    std::optional<std::vector<std::uint8_t>> file;
+    if (!text) {
+        FileError problem;
+        file = readAssetFile(path, kMaxPlistBytes, problem);
+        if (!file) {
+            error = "the file " + problem.what;
+            return false;
+        }
+    } else if (text->size() > kMaxPlistBytes) {
+        error =
+            "too large (" + std::to_string(text->size()) + " bytes, at most " + std::to_string(kMaxPlistBytes) + ")";
         return false;
     }
     pugi::xml_document doc;
-    const pugi::xml_parse_result res = text ? doc.load_buffer(text->data(), text->size()) : doc.load_file(path.c_str());
+    const pugi::xml_parse_result res =
+        text ? doc.load_buffer(text->data(), text->size()) : doc.load_buffer(file->data(), file->size());
     if (!res) {
-        error = res.status == pugi::status_file_not_found ? std::string("the file is missing")
-                                                          : std::string("not well-formed XML (") + res.description() +
-                                                                " at byte " + std::to_string(res.offset) + ")";
+        error =
+            std::string("not well-formed XML (") + res.description() + " at byte " + std::to_string(res.offset) + ")";
         return false;
     }
     const pugi::xml_node dict = doc.child("plist").child("dict");

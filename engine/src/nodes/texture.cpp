@@ -2,15 +2,17 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/asset_file.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "e2d/sprite.hpp"
 #include "nodes/embedded_image.hpp"
+#include "nodes/page_index.hpp"
 #include "nodes/picture_mesh.hpp"
 
 namespace e2d {
@@ -41,16 +43,25 @@ bool loadPng(const std::string& path, int& w, int& h, std::vector<std::uint8_t>&
 
 // The picture's size from its header, without decoding it.
 bool readPngSize(const std::string& path, int& w, int& h, std::string& error) {
+    FileError problem;
+    std::FILE* file = openAssetStream(path, kMaxPictureFileBytes, problem);
+    if (!file) {
+        error = "the file " + problem.what;
+        return false;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    const bool read = png_image_begin_read_from_stdio(&image, file);
+    if (read) {
+        w = int(image.width);
+        h = int(image.height);
+    } else {
         error = image.message;
-        return false;
     }
-    w = int(image.width);
-    h = int(image.height);
     png_image_free(&image);
+    std::fclose(file);
+    if (!read) return false;
     if (w <= 0 || h <= 0 || w > detail::kMaxPictureEdge || h > detail::kMaxPictureEdge) {
         error = "a size of " + std::to_string(w) + "x" + std::to_string(h) + " is out of range";
         return false;
@@ -58,7 +69,79 @@ bool readPngSize(const std::string& path, int& w, int& h, std::string& error) {
     return true;
 }
 
+// A whole number of the index within [lo, hi]. A fraction, or a number past any range
+// (which nlohmann keeps as a 64-bit or unsigned one), is refused rather than cut to fit.
+int indexNumber(const nlohmann::json& v, int lo, int hi, const std::string& what) {
+    bool fits = false;
+    if (v.is_number_unsigned())
+        fits = v.get<std::uint64_t>() >= std::uint64_t(std::max(lo, 0)) && v.get<std::uint64_t>() <= std::uint64_t(hi);
+    else if (v.is_number_integer()) fits = v.get<std::int64_t>() >= lo && v.get<std::int64_t>() <= hi;
+    if (!fits)
+        throw std::out_of_range(what + " is " + v.dump() + ", not a whole number from " + std::to_string(lo) + " to " +
+                                std::to_string(hi));
+    return v.get<int>();
+}
+
 }  // namespace
+
+namespace detail {
+
+PageIndex parsePageIndex(std::string_view text) {
+    const auto index = nlohmann::json::parse(text.begin(), text.end());
+    const auto& pages = index.at("pages");
+    constexpr int edge = kMaxPictureEdge;
+    PageIndex out;
+    for (const auto& [file, p] : index.at("pictures").items()) {
+        const std::string name = "picture \"" + file + "\"";
+        const auto& size = p.at("size");
+        const int w = indexNumber(size.at(0), 1, edge, name + " width"),
+                  h = indexNumber(size.at(1), 1, edge, name + " height");
+        const auto& inner = p.at("inner");
+        const int ix = indexNumber(inner.at(0), 0, edge, name + " inner x"),
+                  iy = indexNumber(inner.at(1), 0, edge, name + " inner y"),
+                  iw = indexNumber(inner.at(2), 1, edge, name + " inner width"),
+                  ih = indexNumber(inner.at(3), 1, edge, name + " inner height");
+        // Each at most the largest edge, so the sums cannot overflow.
+        if (ix + iw > w || iy + ih > h) throw std::out_of_range(name + " has a part outside itself");
+        PackedPicture entry{w, h, Rect(float(ix), float(iy), float(iw), float(ih)), {}};
+        for (const auto& place : p.at("in")) {
+            const std::string page = place.at("page").get<std::string>();
+            if (page == file) {  // its own file, the whole picture
+                entry.in.push_back({page, "", entry.inner.origin});
+                continue;
+            }
+            const std::string where = name + " in page \"" + page + "\"";
+            const auto& sheet = pages.at(page);
+            const int pw = indexNumber(sheet.at("size").at(0), 1, edge, where + ": the page width"),
+                      ph = indexNumber(sheet.at("size").at(1), 1, edge, where + ": the page height");
+            const int ax = indexNumber(place.at("at").at(0), 0, edge, where + ": x"),
+                      ay = indexNumber(place.at("at").at(1), 0, edge, where + ": y");
+            if (ax + iw > pw || ay + ih > ph)
+                throw std::out_of_range("picture \"" + file + "\" does not fit page \"" + page + "\"");
+            entry.in.push_back({page, sheet.at("screen").get<std::string>(), Vec2(float(ax), float(ay))});
+        }
+        if (!entry.in.empty()) out.packed.emplace(file, std::move(entry));
+    }
+    for (const auto& [page, sheet] : pages.items()) {
+        out.screens[page] = sheet.at("screen").get<std::string>();
+        if (sheet.value("later", false)) out.later.insert(page);
+    }
+    if (const auto m = index.find("meshes"); m != index.end())
+        for (const auto& [file, list] : m->items()) {
+            const std::string name = "the mesh of \"" + file + "\"";
+            std::vector<MeshPart>& parts = out.meshes[file];
+            for (const auto& part : list) {
+                if (parts.size() >= 3 * std::size_t(kMaxMeshBands)) throw std::out_of_range(name + " has too many parts");
+                float v[6];
+                for (std::size_t i = 0; i < 6; ++i) v[i] = float(indexNumber(part.at(i), 0, edge, name));
+                if (v[0] > v[1] || v[2] > v[3] || v[4] > v[5]) throw std::out_of_range(name + " is out of order");
+                parts.push_back({v[0], v[1], v[2], v[3], v[4], v[5], part.at(6).get<bool>()});
+            }
+        }
+    return out;
+}
+
+}  // namespace detail
 
 Ptr<Texture> Texture::fromPixels(int w, int h, std::vector<std::uint8_t> premultipliedRgba, std::string name) {
     Ptr<Texture> t(new Texture);
@@ -165,62 +248,24 @@ void TextureCache::readPages() {
     pagesRead_ = true;
     if (dir_.empty()) return;
     const std::string path = dir_ + "/pages.json";
-    std::ifstream in(path);
-    if (!in) return;
-    try {
-        const auto index = nlohmann::json::parse(in);
-        const auto& pages = index.at("pages");
-        std::unordered_map<std::string, Packed> packed;
-        for (const auto& [file, p] : index.at("pictures").items()) {
-            const int w = p.at("size").at(0).get<int>(), h = p.at("size").at(1).get<int>();
-            const auto& inner = p.at("inner");
-            const int ix = inner.at(0).get<int>(), iy = inner.at(1).get<int>(), iw = inner.at(2).get<int>(),
-                      ih = inner.at(3).get<int>();
-            if (w <= 0 || h <= 0 || w > detail::kMaxPictureEdge || h > detail::kMaxPictureEdge || ix < 0 || iy < 0 ||
-                iw <= 0 || ih <= 0 || ix + iw > w || iy + ih > h)
-                throw std::out_of_range("picture \"" + file + "\" has a part outside itself");
-            Packed entry{w, h, Rect(float(ix), float(iy), float(iw), float(ih)), {}};
-            for (const auto& place : p.at("in")) {
-                const std::string page = place.at("page").get<std::string>();
-                if (page == file) {  // its own file, the whole picture
-                    entry.in.push_back({page, "", entry.inner.origin});
-                    continue;
-                }
-                const auto& sheet = pages.at(page);
-                const int pw = sheet.at("size").at(0).get<int>(), ph = sheet.at("size").at(1).get<int>();
-                const int ax = place.at("at").at(0).get<int>(), ay = place.at("at").at(1).get<int>();
-                if (ax < 0 || ay < 0 || ax + iw > pw || ay + ih > ph)
-                    throw std::out_of_range("picture \"" + file + "\" does not fit page \"" + page + "\"");
-                entry.in.push_back({page, sheet.at("screen").get<std::string>(), Vec2(float(ax), float(ay))});
-            }
-            if (!entry.in.empty()) packed.emplace(file, std::move(entry));
-        }
-        std::unordered_map<std::string, std::string> screens;
-        std::unordered_set<std::string> later;
-        for (const auto& [page, sheet] : pages.items()) {
-            screens[page] = sheet.at("screen").get<std::string>();
-            if (sheet.value("later", false)) later.insert(page);
-        }
-        std::unordered_map<std::string, std::vector<MeshPart>> meshes;
-        if (const auto m = index.find("meshes"); m != index.end())
-            for (const auto& [file, list] : m->items()) {
-                std::vector<MeshPart>& parts = meshes[file];
-                for (const auto& part : list) {
-                    float v[6];
-                    for (int i = 0; i < 6; ++i) v[i] = float(part.at(std::size_t(i)).get<int>());
-                    if (v[0] > v[1] || v[2] > v[3] || v[4] > v[5] || parts.size() >= 3 * std::size_t(kMaxMeshBands))
-                        throw std::out_of_range("the mesh of \"" + file + "\" is out of order");
-                    parts.push_back({v[0], v[1], v[2], v[3], v[4], v[5], part.at(6).get<bool>()});
-                }
-            }
-        packed_ = std::move(packed);
-        meshes_ = std::move(meshes);
-        screens_ = std::move(screens);
-        later_ = std::move(later);
-    } catch (const std::exception& e) {
-        logf("texture: ignoring the page index \"%s\" (%s); pictures are read from their own files", path.c_str(),
-             e.what());
+    FileError problem;
+    const auto text = readAssetFile(path, kMaxIndexFileBytes, problem);
+    std::string why = "the file " + problem.what;
+    if (text) {
+        try {
+            detail::PageIndex index =
+                detail::parsePageIndex(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
+            packed_ = std::move(index.packed);
+            meshes_ = std::move(index.meshes);
+            screens_ = std::move(index.screens);
+            later_ = std::move(index.later);
+            return;
+        } catch (const std::exception& e) { why = e.what(); }
+    } else if (problem.missing) {
+        return;  // an asset folder without pages
     }
+    logf("texture: ignoring the page index \"%s\" (%s); pictures are read from their own files", path.c_str(),
+         why.c_str());
 }
 
 Ptr<Texture> TextureCache::get(const std::string& file) {

@@ -29,13 +29,14 @@ public final class GameLib {
     private GameLib() {}
 
     /**
-     * Starts the game without a display: the settings store in dataDir ("settings.json";
-     * null or empty keeps it in memory), pictures and the rest from assetDir, no sound and
-     * no drawing. Runs the start sequence; the first scene is then on. Starting again
-     * replaces the running game with a new one; asked for inside a host method the game
-     * called, that happens once the call has returned to the game. The thread that starts
-     * the game is the game's: a start from any other thread while it runs is refused
-     * (false).
+     * Starts the game without a display: the settings store in dataDir ("settings.json"; the
+     * folder is made when missing), pictures and the rest from assetDir, no sound and no
+     * drawing. Runs the start sequence; the first scene is then on. Starting again replaces
+     * the running game with a new one; asked for inside a host method the game called, that
+     * happens once the call has returned to the game. The thread that starts the game is the
+     * game's: a start from any other thread while it runs is refused (false). So is a data
+     * folder that cannot hold the settings (null, empty, or one no file can be written in)
+     * and an asset folder that is not a folder: the running game, if any, plays on.
      */
     public static native boolean start(String dataDir, String assetDir);
 
@@ -49,8 +50,10 @@ public final class GameLib {
     public static native void advanceFrames(int n);
 
     /**
-     * Finger `pointerId` (the pointer id of the phone's motion event, so that several
-     * fingers are several touches) at (x, y) in design points (1136 x 640, origin bottom left).
+     * Finger `pointerId` (the pointer id of the phone's motion event, 0 to 31, so that
+     * several fingers are several touches) at (x, y) in design points (1136 x 640, origin
+     * bottom left). An unknown phase, another pointer id or a point that is not finite is
+     * ignored (with a log line).
      */
     public static native void touch(int phase, int pointerId, float x, float y);
 
@@ -69,7 +72,10 @@ public final class GameLib {
     /** Simulated seconds since start. */
     public static native double time();
 
-    /** Test hosts only: the level being played, as if the player had chosen it. */
+    /**
+     * Test hosts only: the level being played, as if the player had chosen it; a number that
+     * is not one of the game's levels (1 to 3) is ignored (with a log line).
+     */
     public static native void setLevel(int level);
 
     /**
