@@ -131,7 +131,8 @@ PageIndex parsePageIndex(std::string_view text) {
             const std::string name = "the mesh of \"" + file + "\"";
             std::vector<MeshPart>& parts = out.meshes[file];
             for (const auto& part : list) {
-                if (parts.size() >= 3 * std::size_t(kMaxMeshBands)) throw std::out_of_range(name + " has too many parts");
+                if (parts.size() >= 3 * std::size_t(kMaxMeshBands))
+                    throw std::out_of_range(name + " has too many parts");
                 float v[6];
                 for (std::size_t i = 0; i < 6; ++i) v[i] = float(indexNumber(part.at(i), 0, edge, name));
                 if (v[0] > v[1] || v[2] > v[3] || v[4] > v[5]) throw std::out_of_range(name + " is out of order");
