@@ -272,7 +272,7 @@ def cell(part):
 
 
 MAX_MESH_BANDS, MAX_EDGES = 8, 64  # as the engine's kMaxMeshBands and its picture mesh
-BAND_COST, MIN_OPAQUE = 1024, 4096  # a band's cost in pixels; the least opaque middle split off
+BAND_COST, MIN_OPAQUE = 128, 4096  # a band's cost in pixels; the least opaque middle split off
 
 
 def mesh(image):
@@ -311,6 +311,12 @@ def mesh(image):
                     lo = rows[y][0][0] if lo is None else min(lo, rows[y][0][0])
                     hi = rows[y][0][1] if hi is None else max(hi, rows[y][0][1])
             span[i, j] = (lo, hi) if lo is not None else None
+    def band_area(i, j, s):
+        # A band along a border with colour spans the picture's width there (see below), so
+        # it pays for its wider end: thin such bands win.
+        top = w if i == 0 and ink_top else s[1] - s[0]
+        bottom = w if j == n - 1 and ink_bottom else s[1] - s[0]
+        return (edges[j] - edges[i]) * (top + bottom) // 2
     none = float("inf")
     best = [[none] * n for _ in range(MAX_MESH_BANDS + 1)]
     came = [[0] * n for _ in range(MAX_MESH_BANDS + 1)]
@@ -322,7 +328,7 @@ def mesh(image):
                 before = k if s is None else k - 1
                 if before < 0 or best[before][i] == none:
                     continue
-                a = best[before][i] + (0 if s is None else (edges[j] - edges[i]) * (s[1] - s[0]))
+                a = best[before][i] + (0 if s is None else band_area(i, j, s))
                 if a < best[k][j]:
                     best[k][j], came[k][j] = a, i
     bands = 0

@@ -14,7 +14,7 @@ namespace {
 constexpr int kMaxEdges = 64;
 // A band costs about as much as shading this many pixels more (its vertices, its setup),
 // so small pictures keep few bands.
-constexpr long kBandCost = 1024;
+constexpr long kBandCost = 128;
 // A band's opaque middle goes apart (without blending) only when at least this large.
 constexpr long kMinOpaque = 4096;
 
@@ -91,9 +91,14 @@ std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
             bandSpan[i * n + j] = s;
         }
     }
+    // A band along a border with colour spans the picture's width there (see below), so it
+    // pays for its wider end: thin such bands win.
     auto area = [&](std::size_t i, std::size_t j) {
         const Span& s = bandSpan[i * n + j];
-        return s.empty() ? 0L : long(edges[j] - edges[i]) * (s.hi - s.lo);
+        if (s.empty()) return 0L;
+        const long width = s.hi - s.lo, top = i == 0 && inkTop ? w : width,
+                   bottom = j == n - 1 && inkBottom ? w : width;
+        return long(edges[j] - edges[i]) * (top + bottom) / 2;
     };
     // best[k][j]: the least area covering rows up to edges[j] with k bands that show
     // something; from[k][j] the edge that band started at.
