@@ -1,8 +1,9 @@
-// bench_screens [--no-gl]: the game's screens, each reached the way a player reaches it
+// bench_screens [--no-gl] [--size WxH] [--shots DIR]: the game's screens, each reached the way a player reaches it
 // (launch, title, play, level 1, each station's completion hand-off through the loading
 // screen, then the stations of levels 2 and 3 that exist), measured in steady state:
 //   cpu    main-thread CPU per frame: update and draw submission (CLOCK_THREAD_CPUTIME_ID)
-//   frame  wall time per frame (mean and 95th percentile), until the GPU is done, at 1136 x 640
+//   frame  wall time per frame (mean and 95th percentile), until the GPU is done, in a
+//          1136 x 640 framebuffer (--size another; --shots writes each screen's picture)
 //   draws  draw calls per frame (Renderer::drawCallsLastFrame)
 //   screens pixels rasterised per frame, in screens' worth (1.00 = the window's area once)
 //   allocs heap allocations per frame (a counting global operator new)
@@ -32,6 +33,8 @@
 #include "screens/LevelScreen.hpp"
 #include "screens/LoadingScreen.hpp"
 #include "screens/SceneRegistry.hpp"
+
+#include "egl/png_file.hpp"
 
 // ---- allocation counting ----------------------------------------------------------------
 namespace {
@@ -96,7 +99,8 @@ double mb(std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 class Bench {
 public:
-    explicit Bench(bool gl) : gl_(gl) {}
+    Bench(bool gl, e2d::Size framebuffer, std::string shots)
+        : gl_(gl), framebuffer_(framebuffer), shots_(std::move(shots)) {}
 
     int run() {
         char dir[] = "/tmp/hdk-bench-screens-XXXXXX";
@@ -105,7 +109,7 @@ public:
             return 1;
         }
         const auto t0 = Clock::now();
-        hdk::GameDriver game({dir, HDK_BENCH_ASSETS, gl_});
+        hdk::GameDriver game({dir, HDK_BENCH_ASSETS, gl_, framebuffer_});
         game_ = &game;
         if (gl_ && !game.renderer())
             std::fprintf(stderr, "bench_screens: no GL (%s); nothing is drawn\n", game.glError().c_str());
@@ -205,6 +209,7 @@ private:
     void measure(const std::string& name, double openMs = -1) {
         std::vector<Frame> frames;
         for (int i = 0; i < kMeasured; ++i) frames.push_back(frame());
+        if (!shots_.empty() && game_->renderer()) shoot(name);
         Row r;
         r.name = name;
         r.openMs = openMs;
@@ -253,7 +258,18 @@ private:
         }
     }
 
+    // The screen as it stands, into the shots folder as NAME.png.
+    void shoot(const std::string& name) {
+        const e2d::Size fb = game_->renderer()->framebufferSize();
+        const auto px = game_->renderer()->readPixels();
+        std::string error;
+        if (!hdk::egl::writePng(shots_ + "/" + name + ".png", int(fb.width), int(fb.height), px.data(), error))
+            std::fprintf(stderr, "bench_screens: %s\n", error.c_str());
+    }
+
     bool gl_;
+    e2d::Size framebuffer_;
+    std::string shots_;
     hdk::GameDriver* game_ = nullptr;
     std::vector<Row> rows_;
     std::vector<std::string> missing_;
@@ -264,13 +280,22 @@ private:
 
 int main(int argc, char** argv) {
     bool gl = true;
+    int w = 1136, h = 640;
+    std::string shots;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-gl") {
+        const std::string a = argv[i];
+        char end = 0;
+        if (a == "--no-gl") {
             gl = false;
+        } else if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d%c", &w, &h, &end) == 2 && w > 0 &&
+                   h > 0 && w <= 8192 && h <= 8192) {
+            ++i;
+        } else if (a == "--shots" && i + 1 < argc) {
+            shots = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_screens [--no-gl]\n");
+            std::fprintf(stderr, "usage: bench_screens [--no-gl] [--size WxH] [--shots DIR]\n");
             return 2;
         }
     }
-    return Bench(gl).run();
+    return Bench(gl, e2d::Size(float(w), float(h)), shots).run();
 }
