@@ -272,10 +272,10 @@ def cell(part):
 
 
 MAX_MESH_BANDS, MAX_EDGES = 8, 64  # as the engine's kMaxMeshBands and its picture mesh
-BAND_COST, MIN_OPAQUE = 128, 4096  # a band's cost in pixels; the least opaque middle split off
+BAND_COST, MIN_OPAQUE = 128, 65536  # a band's cost in pixels; the least opaque middle split off
 
 
-def mesh(image):
+def mesh(image, min_opaque=MIN_OPAQUE):
     """Where a picture shows: parts [top, bottom, top left, top right, bottom left, bottom
     right, opaque] in bands of rows, around every texel that linear filtering can pull a
     non-clear texel into, each band cut in three columns that line up with the bands above
@@ -333,8 +333,9 @@ def mesh(image):
                     best[k][j], came[k][j] = a, i
     bands = 0
     for k in range(1, MAX_MESH_BANDS + 1):
+        cost = best[k][n - 1] + k * BAND_COST
         if best[k][n - 1] != none and (best[bands][n - 1] == none or
-                                       best[k][n - 1] + k * BAND_COST < best[bands][n - 1] + bands * BAND_COST):
+                                       cost < best[bands][n - 1] + bands * BAND_COST):
             bands = k
     if bands == 0:
         return [[0, 0, 0, 0, 0, 0, False]]
@@ -353,7 +354,7 @@ def mesh(image):
                 lo, hi = (max(lo, run[0]), min(hi, run[1])) if run else (0, 0)
                 if hi <= lo:
                     break
-            opaque = (lo, hi) if hi > lo and (hi - lo) * (y1 - y0) >= MIN_OPAQUE else None
+            opaque = (lo, hi) if hi > lo and (hi - lo) * (y1 - y0) >= min_opaque else None
             chosen.append([y0, y1, span[i, j], opaque])
             k -= 1
         j = i
@@ -391,7 +392,8 @@ def mesh(image):
         for c in range(3):
             if top[c] == top[c + 1] and bottom[c] == bottom[c + 1]:
                 continue
-            parts.append([b[0], b[1], top[c], top[c + 1], bottom[c], bottom[c + 1], c == 1 and b[3] is not None])
+            opaque = c == 1 and b[3] is not None
+            parts.append([b[0], b[1], top[c], top[c + 1], bottom[c], bottom[c + 1], opaque])
     return None if parts == [[0, h, 0, w, 0, w, False]] else parts
 
 

@@ -84,14 +84,16 @@ class Pages(unittest.TestCase):
     def test_each_mesh_covers_what_filtering_shows_and_is_opaque_only_where_all_of_it_is(self):
         names = [f"p{i}.png" for i in range(40)]
         pictures, index, _ = self.build({"A": names})
-        clear, disc = Image.new("RGBA", (30, 20)), Image.new("RGBA", (200, 140))
-        for y in range(140):
-            for x in range(200):
-                d = ((x - 100) ** 2 / 95 ** 2 + (y - 70) ** 2 / 65 ** 2) ** 0.5
-                if d < 1 and (x, y) != (60, 70):  # a disc with a soft rim and a hole
+        clear, disc = Image.new("RGBA", (30, 20)), Image.new("RGBA", (120, 90))
+        for y in range(90):
+            for x in range(120):
+                d = ((x - 60) ** 2 / 57 ** 2 + (y - 45) ** 2 / 42 ** 2) ** 0.5
+                if d < 1 and (x, y) != (30, 45):  # a disc with a soft rim and a hole
                     disc.putpixel((x, y), (200, 100, 50, 255 if d < 0.9 else 128))
         cases = [(n, pictures[n], index["meshes"].get(n)) for n in names]
-        cases += [("clear", clear, build_assets.mesh(clear)), ("disc", disc, build_assets.mesh(disc))]
+        # The disc's opaque middle is small: let a small one go apart.
+        cases += [("clear", clear, build_assets.mesh(clear)),
+                  ("disc", disc, build_assets.mesh(disc, min_opaque=1024))]
         self.assertEqual(cases[-2][2], [[0, 0, 0, 0, 0, 0, False]], "nothing to draw")
         self.assertTrue(any(p[6] for p in cases[-1][2]), "the disc's middle is opaque")
         for name, image, parts in cases:
@@ -111,8 +113,8 @@ class Pages(unittest.TestCase):
             for y in range(h):
                 for x in range(w):
                     near = around(x, y)
-                    points = [(x + fx, y + fy) for fx, fy in ((0.01, 0.01), (0.99, 0.01), (0.5, 0.5), (0.01, 0.99),
-                                                              (0.99, 0.99))]
+                    corners = ((0.01, 0.01), (0.99, 0.01), (0.5, 0.5), (0.01, 0.99), (0.99, 0.99))
+                    points = [(x + fx, y + fy) for fx, fy in corners]
                     for px, py in points:
                         holders = [p for p in parts if inside(px, py, p)]
                         if any(near):

@@ -87,6 +87,7 @@ struct GpuTexture {
     GLuint fbo = 0;
     bool fboAsked = false;      // a framebuffer for it is recorded (the recording side's view)
     bool coverage = false;      // two bytes a texel, both the coverage (the labels' glyph page)
+    bool nearest = false;       // its filter is GL_NEAREST now (played side only)
     std::uint32_t version = 0;  // of the texture's pixels when uploaded
     std::size_t bytes = 0;
     int width = 0, height = 0;
@@ -187,6 +188,7 @@ struct Command {
     std::uint32_t clip;   // index into clips_ (0 = none)
     std::uint32_t first;  // first quad in quads_
     std::uint32_t count;
+    bool nearest;  // every quad shows its texels one to one (see texelExact)
 };
 
 // A GL target as recorded: the size it is drawn at and the design space mapped onto it.
@@ -204,6 +206,7 @@ struct Op {
     GpuTexture* texture = nullptr;         // Target (null: window), Upload, Framebuffer, Draw (null: solid)
     BlendFunc blend;                       // Draw
     bool scissor = false;                  // Draw: `box` is its scissor box
+    bool nearest = false;                  // Draw: sampled nearest (the same pixels, see texelExact)
     bool taken = false;                    // Upload: `pixels` are Frame::taken[first], freed once uploaded
     int box[4] = {};                       // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
     float f[4] = {};                       // Target: projection; Clear: premultiplied colour
@@ -312,17 +315,20 @@ public:
     // and clip) extends that command.
     void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) override {
         const std::size_t before = quads_.size();
+        bool nearest = texture != nullptr;
         for (std::size_t i = 0; i < count; ++i)
             if (!outside(quads[i])) {
                 quads_.push_back(quads[i]);
                 pixels_ += coveredPixels(quads[i]);
+                nearest = nearest && texelExact(quads[i], *texture) && large(quads[i]);
             }
         const auto kept = std::uint32_t(quads_.size() - before);
         if (kept == 0) return;
         const std::uint32_t clip = clipStack_.back();
         if (commands_.size() > mergeFloor_) {
             Command& last = commands_.back();
-            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip) {
+            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip &&
+                last.nearest == nearest) {
                 last.count += kept;
                 return;
             }
@@ -330,7 +336,7 @@ public:
         if (globalZ < lastZ_) unsorted_ = true;
         lastZ_ = globalZ;
         commands_.push_back(
-            {globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before), kept});
+            {globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before), kept, nearest});
     }
 
     // A clip applies to the quads queued while it is pushed, wherever their global z
@@ -631,6 +637,36 @@ private:
         return x1 <= visible_.minX() || x0 >= visible_.maxX() || y1 <= visible_.minY() || y0 >= visible_.maxY();
     }
 
+    // Whether a quad covers a quarter of the current target or more: only there is nearest
+    // filtering worth switching a texture's filter for (a page's small pieces are not).
+    bool large(const Quad& q) const {
+        return std::abs(q.v[1].x - q.v[0].x) * std::abs(q.v[2].y - q.v[0].y) >=
+               0.25f * current_.space.width * current_.space.height;
+    }
+
+    // Whether a quad shows texture `t` one texel to a pixel of the current target, texel
+    // edges on pixel edges, unturned: every pixel centre then falls on a texel centre, where
+    // linear filtering reads that texel alone, so nearest filtering gives the same pixels
+    // for a quarter of the reads (most screens' backgrounds). A quad is checked as drawn
+    // with its edges along the axes; one turned fails the first test.
+    bool texelExact(const Quad& q, const Texture& t) const {
+        constexpr float eps = 1e-3f;
+        float x[4], y[4], u[4], v[4];
+        for (int i = 0; i < 4; ++i) {
+            x[i] = q.v[i].x * toPixels_[0], y[i] = q.v[i].y * toPixels_[1];
+            u[i] = q.v[i].u * float(t.width()), v[i] = q.v[i].v * float(t.height());
+        }
+        auto same = [](float a, float b) { return std::abs(a - b) < eps; };
+        auto whole = [&](float a) { return same(a, std::round(a)); };
+        // Corners bottom-left, bottom-right, top-left, top-right: edges along the axes.
+        if (!same(x[0], x[2]) || !same(x[1], x[3]) || !same(y[0], y[1]) || !same(y[2], y[3])) return false;
+        if (!same(u[0], u[2]) || !same(u[1], u[3]) || !same(v[0], v[1]) || !same(v[2], v[3])) return false;
+        const float dx = x[1] - x[0], du = u[1] - u[0], dy = y[2] - y[0], dv = v[2] - v[0];
+        if (dx <= 0 || dy <= 0 || !same(dx, du) || !same(dy, std::abs(dv))) return false;
+        // Pictures run top row first (v falls as y rises); render targets the other way.
+        return whole(x[0] - u[0]) && whole(dv < 0 ? y[0] + v[0] : y[0] - v[0]);
+    }
+
     // The area, in pixels of the current target, that a quad's two triangles cover there
     // (within its scissor box): what the rasteriser shades for it.
     double coveredPixels(const Quad& q) const {
@@ -775,7 +811,7 @@ private:
             std::size_t count = head.count;
             std::size_t j = i + 1;
             while (j < n && cmds[j].texture == head.texture && cmds[j].blend == head.blend &&
-                   cmds[j].clip == head.clip) {
+                   cmds[j].clip == head.clip && cmds[j].nearest == head.nearest) {
                 count += cmds[j].count;
                 ++j;
             }
@@ -789,6 +825,7 @@ private:
                 }
             }
             op.blend = head.blend;
+            op.nearest = head.nearest;
             if (head.clip != 0) {
                 op.scissor = true;
                 scissorBox(head.clip, op.box);
@@ -918,6 +955,12 @@ private:
                         bound = op.texture->tex;
                         glBindTexture(GL_TEXTURE_2D, bound);
                     }
+                    if (op.texture && op.texture->nearest != op.nearest) {
+                        op.texture->nearest = op.nearest;
+                        const GLint filter = op.nearest ? GL_NEAREST : GL_LINEAR;
+                        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+                    }
                     drawRange(op.first, op.count);
                     break;
                 }
@@ -940,6 +983,7 @@ private:
     GLuint makeTexture(GpuTexture& gt, const void* pixels) {
         glGenTextures(1, &gt.tex);
         glBindTexture(GL_TEXTURE_2D, gt.tex);
+        gt.nearest = false;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

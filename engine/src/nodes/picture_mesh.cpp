@@ -15,8 +15,9 @@ constexpr int kMaxEdges = 64;
 // A band costs about as much as shading this many pixels more (its vertices, its setup),
 // so small pictures keep few bands.
 constexpr long kBandCost = 128;
-// A band's opaque middle goes apart (without blending) only when at least this large.
-constexpr long kMinOpaque = 4096;
+// A band's opaque middle goes apart (without blending) only when at least this large: a
+// sprite drawn in two parts costs a draw call more, which only a large part pays back.
+constexpr long kMinOpaque = 65536;
 
 struct Span {
     int lo = std::numeric_limits<int>::max(), hi = -1;  // texels [lo, hi); empty when hi < 0
