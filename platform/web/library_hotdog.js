@@ -126,7 +126,19 @@ mergeInto(LibraryManager.library, {
     FS.mkdirTree(dir);
     for (var i = 0; i < storage.length; ++i) {
       var key = storage.key(i);
-      if (key.indexOf(prefix) === 0) FS.writeFile(dir + '/' + key.substring(prefix.length), storage.getItem(key));
+      if (key.indexOf(prefix) !== 0) continue;
+      var name = key.substring(prefix.length);
+      // The game keeps plain files of its folder; anything else was not written by it and
+      // stays where it is, unread.
+      if (!/^[^/]+$/.test(name) || name === '.' || name === '..') {
+        err('settings: warning: set aside the browser storage entry "' + key + '": not a file the game keeps');
+        continue;
+      }
+      try {
+        FS.writeFile(dir + '/' + name, storage.getItem(key));
+      } catch (e) {
+        err('settings: warning: set aside the browser storage entry "' + key + '": ' + e);
+      }
     }
   },
   hdk_storage_keep__deps: ['$HdkStorage'],

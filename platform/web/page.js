@@ -1,6 +1,7 @@
-// The page around the game: loading progress, the pointer and the keys as the game's
-// touches and back key, the page's visibility as background and foreground, and what the
-// phone's host app would show (an interstitial, a rewarded video, a dialog), simulated
+// The page around the game: downloading and checking the game's files, the canvas sized
+// to the screen, the pointer and the keys as the game's touches and back key, the page's
+// visibility as background and foreground, full screen, the offline copy (sw.js), and what
+// the phone's host app would show (an interstitial, a rewarded video, a dialog), simulated
 // over the canvas as the desktop window does.
 //
 // Query: ?scenario loads the game without starting it (tests call hotdog.runScenario);
@@ -18,16 +19,35 @@
 
   // What tests and embedders use.
   const hotdog = {
+    // Resolves once the game runs; fails when it cannot run here (no WebGL) or stopped. A
+    // failed download waits for the player to try again (hotdog.troubles says what failed).
     ready: new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; }),
     firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the navigation began
     errors,
+    build: null,   // the build's version (files.json), once known
+    troubles: [],  // what the loading panel told the player went wrong, in order
     // Plays a scenario script on simulated time as `hotdog --headless` does. Returns
-    // {status, trace (JSON Lines), shots: {name: base64 PNG}, errors: [lines on stderr]}.
+    // {status, trace (JSON Lines), shots: {name: base64 PNG}, errors: [lines on stderr]};
+    // what is not a script is refused with status 2, the game being played left playing.
     runScenario(text) {
+      if (typeof text !== 'string') {
+        const why = 'hotdog: script: a script is text, not ' + (text === null ? 'null' : typeof text);
+        errors.push(why);
+        return { status: 2, trace: '', shots: {}, errors: [why] };
+      }
       const dir = '/shots-' + (++shotRuns);
       Module.FS.mkdirTree(dir);
       const from = errors.length;
-      const status = Module.ccall('hdk_run_scenario', 'number', ['string', 'string'], [text, dir]);
+      // Passed with its length, so that a NUL byte reaches the parser as the runner's would.
+      const bytes = new TextEncoder().encode(text);
+      const at = Module._malloc(bytes.length + 1);
+      Module.HEAPU8.set(bytes, at);
+      let status;
+      try {
+        status = Module.ccall('hdk_run_scenario', 'number', ['number', 'number', 'string'], [at, bytes.length, dir]);
+      } finally {
+        Module._free(at);
+      }
       const trace = Module.UTF8ToString(Module._hdk_last_trace());
       const shots = {};
       for (const name of Module.FS.readdir(dir)) {
@@ -54,18 +74,142 @@
   window.hotdog = hotdog;
 
   // ---- loading ---------------------------------------------------------------------------
+  // Every file of the game is downloaded here, under one progress bar, and checked whole
+  // against files.json (its size, and its SHA-256 where the browser hashes: on https and on
+  // the loopback address) before any of it runs. A failure says what happened and offers
+  // to try again; what arrived whole is kept for the next try.
   const loading = document.getElementById('loading');
   const progress = document.getElementById('progress');
   const status = document.getElementById('status');
-  // Emscripten reports the assets' download as "Downloading data... (LOADED/TOTAL)" in bytes.
-  function setStatus(text) {
-    const m = /^Downloading data\.\.\. \((\d+)\/(\d+)\)/.exec(text || '');
-    if (m) {
-      progress.style.width = (100 * Number(m[1]) / Math.max(1, Number(m[2]))).toFixed(1) + '%';
-      status.textContent = 'Loading… ' + Math.round(Number(m[2]) / 1048576) + ' MB';
-    } else if (text) {
-      status.textContent = text;
+  const retry = document.getElementById('retry');
+  const GAME_FILES = ['hotdog.js', 'hotdog.wasm', 'hotdog.data'];
+  const arrived = {};  // name -> ArrayBuffer, checked
+  const pending = {};  // name -> the promise of its download under way
+  let build = null;    // files.json
+  let retryAction = null;
+
+  class LoadError extends Error {}
+  const lostConnection = () =>
+    new LoadError('The connection was lost while the game was loading. Check the internet connection, then try again.');
+  const missing = (name, code) =>
+    new LoadError(`A part of the game (${name}) is missing from the website (error ${code}). Try again, or come back later.`);
+  const damaged = (name) => new LoadError(`A part of the game (${name}) arrived damaged or incomplete. Please try again.`);
+
+  // Shows `message` with the retry button, which runs `action`.
+  function trouble(message, action) {
+    loading.hidden = false;
+    status.textContent = message;
+    retryAction = action;
+    retry.hidden = false;
+    hotdog.troubles.push(message);
+  }
+  retry.addEventListener('click', () => {
+    retry.hidden = true;
+    status.textContent = 'Loading…';
+    retryAction();
+  });
+
+  // The body of `name`, counted into the bar as it comes (`counted(bytes)`), always asking
+  // the server whether it changed, so that a cached file of an older build is never used.
+  async function download(name, counted) {
+    let response;
+    try {
+      response = await fetch(name, { cache: 'no-cache' });
+    } catch (e) {
+      throw lostConnection();
     }
+    if (!response.ok) throw missing(name, response.status);
+    const parts = [];
+    let size = 0;
+    try {
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        size += value.length;
+        counted(value.length);
+      }
+    } catch (e) {
+      throw lostConnection();
+    }
+    const body = new Uint8Array(size);
+    let at = 0;
+    for (const p of parts) { body.set(p, at); at += p.length; }
+    return body.buffer;
+  }
+
+  async function checked(name, body) {
+    const f = build.files[name];
+    if (!f || body.byteLength !== f.size) throw damaged(name);
+    if (crypto.subtle) {
+      const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', body));
+      if (btoa(String.fromCharCode(...hash)) !== f.sha256) throw damaged(name);
+    }
+    return body;
+  }
+
+  function showProgress(done, total) {
+    if (!retry.hidden) return;  // a failure is being shown
+    progress.style.width = (100 * done / Math.max(1, total)).toFixed(1) + '%';
+    status.textContent = 'Loading… ' + Math.round(total / 1048576) + ' MB';
+  }
+
+  // A new build's service worker taking over while this page still loads means that what
+  // comes next would be of another build than the page: the page starts again on the new.
+  const sw = 'serviceWorker' in navigator ? navigator.serviceWorker : null;
+  const worker = sw && sw.controller;
+  let started = false;
+  const newBuild = () => !!sw && sw.controller !== worker;
+  if (sw) sw.addEventListener('controllerchange', () => { if (!started) location.reload(); });
+
+  async function load() {
+    try {
+      if (!build) {
+        const text = new TextDecoder().decode(await download('files.json', () => {}));
+        try { build = JSON.parse(text); } catch (e) { throw damaged('files.json'); }
+        if (!build || !build.files || GAME_FILES.some((n) => !build.files[n])) { build = null; throw damaged('files.json'); }
+        hotdog.build = build.version;
+      }
+      const total = GAME_FILES.reduce((sum, n) => sum + build.files[n].size, 0);
+      let done = GAME_FILES.reduce((sum, n) => sum + (arrived[n] ? arrived[n].byteLength : 0), 0);
+      showProgress(done, total);
+      // A download still under way from a failed try is waited for, not started again.
+      await Promise.all(GAME_FILES.filter((n) => !arrived[n]).map((name) => pending[name] || (pending[name] = (async () => {
+        let got = 0;
+        try {
+          const body = await download(name, (n) => { got += n; showProgress(done + got, total); });
+          arrived[name] = await checked(name, body);
+          done += body.byteLength;
+        } finally {
+          delete pending[name];
+        }
+      })())));
+    } catch (e) {
+      if (e instanceof LoadError) trouble(e.message, load);
+      else stopped(e.stack || String(e));
+      return;
+    }
+    start();
+  }
+
+  // Runs the checked files: the runtime takes the WebAssembly and the assets from memory.
+  function start() {
+    if (newBuild()) return;  // reloading
+    started = true;
+    status.textContent = 'Starting…';
+    Module.wasmBinary = arrived['hotdog.wasm'];
+    Module.getPreloadedPackage = () => arrived['hotdog.data'];
+    const script = document.createElement('script');
+    script.src = URL.createObjectURL(new Blob([arrived['hotdog.js']], { type: 'text/javascript' }));
+    script.onerror = () => stopped('hotdog.js did not run');
+    document.body.append(script);
+  }
+
+  // The game cannot go on: said in words, the details on the console, a new start offered.
+  function stopped(details) {
+    console.error('hotdog: ' + details);
+    trouble('Something went wrong and the game stopped. Try again to start it afresh.', () => location.reload());
   }
 
   // ---- simulated host --------------------------------------------------------------------
@@ -157,6 +301,46 @@
     },
   };
 
+  // ---- the screen -------------------------------------------------------------------------
+  // The canvas draws at the screen's density, so that text is as sharp as the screen allows:
+  // its CSS size times the device pixels per CSS pixel, up to 3 (phones reach about 3.5,
+  // where a further step only adds fill cost that no eye sees at arm's length), and never
+  // fewer pixels than the game's design.
+  const MAX_DENSITY = 3;
+  function fitCanvas() {
+    const box = canvas.getBoundingClientRect();
+    if (!box.width || !Module._hdk_resize) return;
+    const scale = Math.max(1, box.width * Math.min(window.devicePixelRatio || 1, MAX_DENSITY) / 1136);
+    const w = Math.round(1136 * scale), h = Math.round(640 * scale);
+    if (canvas.width === w && canvas.height === h) return;
+    canvas.width = w;
+    canvas.height = h;
+    Module._hdk_resize(w, h);
+  }
+  window.addEventListener('resize', fitCanvas);
+
+  // A touch screen held upright shows the turn hint (page.css).
+  if (navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches) document.documentElement.classList.add('touch');
+
+  // Full screen where the browser allows it, turned to landscape where it lets the page
+  // lock the orientation (phones, in full screen).
+  const root = document.documentElement;
+  async function fullScreen() {
+    try {
+      await root.requestFullscreen({ navigationUI: 'hide' });
+      if (screen.orientation && screen.orientation.lock) await screen.orientation.lock('landscape');
+    } catch (e) {
+      console.log('hotdog: ' + (document.fullscreenElement ? 'the screen stays as it is turned' : 'no full screen') + ': ' + e.message);
+    }
+  }
+  const fullScreenButtons = document.querySelectorAll('.fullscreen');
+  const showFullScreenButtons = () => {
+    for (const b of fullScreenButtons) b.hidden = !document.fullscreenEnabled || !!document.fullscreenElement;
+  };
+  for (const b of fullScreenButtons) b.addEventListener('click', fullScreen);
+  document.addEventListener('fullscreenchange', showFullScreenButtons);
+  showFullScreenButtons();
+
   // ---- input -----------------------------------------------------------------------------
   // Each pointer (the mouse, or one finger) is a touch with the lowest free number, so the
   // mouse and a single finger are touch 0 as in scripts.
@@ -211,17 +395,21 @@
   window.Module = {
     canvas,
     page,
-    setStatus,
+    locateFile: (name) => new URL(name, location.href).href,
     print: (text) => console.log(text),
     printErr: (text) => { errors.push(text); console.warn(text); },
     postRun: [() => {  // after main(): the game runs, or waits for a scenario
+      for (const name of GAME_FILES) delete arrived[name];  // the runtime holds them now
+      fitCanvas();
+      // Once the game has what it needs, the service worker may fetch the build to keep.
+      if (sw) sw.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
       if (!page.autoplay) loading.hidden = true;
       resolveReady();
     }],
     onAbort: (what) => {
-      status.textContent = 'The game stopped: ' + what;
-      loading.hidden = false;
+      stopped(String(what));
       rejectReady(new Error('the game stopped: ' + what));
     },
   };
+  load();
 })();

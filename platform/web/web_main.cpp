@@ -51,8 +51,16 @@ const GameEntry& game() {
     return g;
 }
 
-// The canvas's drawing buffer is the design size, one pixel per point; page.css scales it.
-e2d::Size canvasPixels() { return game().designSize; }
+// The canvas's drawing buffer: the design size until the page sizes it to the screen's
+// pixels (hdk_resize); page.css lays it out.
+e2d::Size shownPixels;
+e2d::Size canvasPixels() { return shownPixels.width > 0 ? shownPixels : game().designSize; }
+
+// Screen pixels per design point: what the text is rendered at.
+float pixelsPerPoint() {
+    const e2d::Size px = canvasPixels(), design = game().designSize;
+    return std::min(px.width / design.width, px.height / design.height);
+}
 
 // The page's host calls, written into a played game's trace as the runner writes them.
 class TracedHost final : public e2d::HostCalls {
@@ -92,7 +100,19 @@ public:
             s.host = std::make_unique<TracedHost>(std::move(s.host), *trace_);
         }
         game_.start(std::move(s));
-        if (e2d::Director::exists()) e2d::director().setRenderer(renderer_.get());
+        if (e2d::Director::exists()) {
+            e2d::director().setRenderer(renderer_.get());
+            e2d::director().setContentScale(pixelsPerPoint());
+        }
+    }
+
+    // The canvas now has `pixels`: the scene is stretched onto them, its text rendered anew.
+    void resize(e2d::Size pixels) {
+        renderer_->resize(pixels);
+        if (!e2d::Director::exists()) return;
+        e2d::Director& d = e2d::director();
+        if (d.view()) d.view()->setFrameSize(pixels);
+        d.setContentScale(pixelsPerPoint());
     }
 
     bool launch() {
@@ -199,6 +219,13 @@ EMSCRIPTEN_KEEPALIVE int hdk_play() {
     return 0;
 }
 
+// The page sized the canvas's drawing buffer to `width` x `height` pixels.
+EMSCRIPTEN_KEEPALIVE void hdk_resize(int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    hdk::web::shownPixels = e2d::Size(float(width), float(height));
+    if (session) session->resize(hdk::web::shownPixels);
+}
+
 // phase: 0 began, 1 moved, 2 ended, 3 cancelled; x, y in canvas pixels from the top left.
 EMSCRIPTEN_KEEPALIVE void hdk_touch(int phase, int id, float x, float y) {
     if (session) session->touch(phase, id, x, y);
@@ -221,20 +248,21 @@ EMSCRIPTEN_KEEPALIVE void hdk_alert_dismissed(const char* id, int index) {
     if (session && hdk::web::game().alertDidDismiss) hdk::web::game().alertDidDismiss(id, index);
 }
 
-// Plays `text` as `hotdog --headless` would, from a first launch (empty settings), with
-// the shots written into `shotDir`; the game being played stops. Returns the runner's exit
-// status (0, 1, or 2 for a malformed script); the trace is then hdk_last_trace().
-EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, const char* shotDir) {
+// Plays the `length` bytes at `text` as `hotdog --headless` would, from a first launch
+// (empty settings), with the shots written into `shotDir`; the game being played stops,
+// unless the script is refused. Returns the runner's exit status (0, 1, or 2 for a
+// malformed script); the trace is then hdk_last_trace().
+EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, int length, const char* shotDir) {
     using namespace hdk;
-    session.reset();
     web::lastTrace.clear();
     script::Script script;
     try {
-        script = script::parse(std::string(text));
+        script = script::parse(std::string(text, std::size_t(std::max(length, 0))));
     } catch (const script::Error& e) {
-        std::cerr << "hotdog: script: " << e.what() << "\n";
+        std::cerr << "hotdog: script: " << e2d::printable(e.what()) << "\n";
         return 2;
     }
+    session.reset();
     const e2d::Size design = web::game().designSize;
     std::unique_ptr<e2d::GlRenderer> renderer = e2d::makeGlRenderer(design, design);
     ScenarioParts parts;

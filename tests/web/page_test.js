@@ -11,12 +11,23 @@
 //                                     the page as background and foreground
 //   node page_test.js settings        the assets load behind the progress bar, and a
 //                                     reload finds the settings the first load wrote
+//   node page_test.js loading         each file failing to download (404, a cut connection,
+//                                     one dropped half-way, wrong bytes) is said, and trying
+//                                     again starts the game
+//   node page_test.js odd             odd storage entries and scripts that are no scripts
+//                                     are refused while the game plays on
+//   node page_test.js install         the manifest, the icons, the service worker, and a
+//                                     reload with no network that plays a station
+//   node page_test.js update          a new build served replaces the cached one whole
+//   node page_test.js phone           a phone upright (the turn hint) and turned (the
+//                                     drawing buffer at its density), in full screen
 // Options come from the environment (tests/web/CMakeLists.txt): HDK_WEB (the built page),
 // HDK_HOTDOG (the native executable), HDK_SCENARIOS, HDK_OUT (pictures and traces for review).
 'use strict';
 const { chromium } = require('playwright-core');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
+const http = require('http');
 const os = require('os');
 const path = require('path');
 const { serve } = require(path.join(__dirname, '../../tools/web_serve.js'));
@@ -36,10 +47,10 @@ function chromiumPath() {
   throw new Error('no chromium on PATH (tools/setup.sh installs it)');
 }
 
-// Opens the page in a fresh browser. `viewport` is the window's size; `storage` entries are
-// in the browser's local storage before the page starts.
-async function withPage(query, body, { viewport = { width: 1136, height: 640 }, storage = {} } = {}) {
-  const { server, url } = await serve(env('HDK_WEB'));
+// Runs `body(browser, url)` with a fresh browser and the page served (from `dir`, the
+// built page by default).
+async function withBrowser(body, dir = env('HDK_WEB')) {
+  const { server, url } = await serve(dir);
   // Playwright gives the browser a fresh profile folder of its own.
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
@@ -48,31 +59,49 @@ async function withPage(query, body, { viewport = { width: 1136, height: 640 }, 
            '--disable-component-update', '--disable-sync', '--no-first-run'],
   });
   try {
-    const context = await browser.newContext({ viewport, hasTouch: true });
-    await context.addInitScript((entries) => {
-      for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
-    }, storage);
-    const page = await context.newPage();
-    // What the loading panel said, for the tests that look at it.
-    await page.addInitScript(() => {
-      window.loadingSeen = [];
-      document.addEventListener('DOMContentLoaded', () => {
-        const progress = document.getElementById('progress'), status = document.getElementById('status');
-        new MutationObserver(() => window.loadingSeen.push([status.textContent, progress.style.width]))
-          .observe(document.getElementById('loading'), { subtree: true, attributes: true, childList: true, characterData: true });
-      });
-    });
-    const problems = [];
-    page.on('pageerror', (e) => problems.push(e.message));
-    page.on('console', (m) => { if (m.type() === 'error' && !m.text().includes('favicon')) console.log(`page: ${m.text()}`); });
-    await page.goto(url + 'index.html' + query);
-    await page.evaluate(() => window.hotdog.ready);
-    await body(page);
-    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+    await body(browser, url);
   } finally {
     await browser.close();
     server.close();
   }
+}
+
+// Opens the page in a new context of `browser`. `viewport` is the window's size; `storage`
+// entries are in the browser's local storage before the page starts; `route(page)` runs
+// before the page is opened; with `ready` the page's game is ready when this returns.
+// Returns {page, problems} (the errors thrown in the page).
+async function openPage(browser, url, query, { viewport = { width: 1136, height: 640 }, storage = {}, ready = true,
+                                               route, deviceScaleFactor = 1, isMobile = false, serviceWorkers = 'allow' } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: true, deviceScaleFactor, isMobile, serviceWorkers });
+  await context.addInitScript((entries) => {
+    for (const [key, value] of Object.entries(entries)) if (localStorage.getItem(key) === null) localStorage.setItem(key, value);
+  }, storage);
+  const page = await context.newPage();
+  // What the loading panel said, for the tests that look at it.
+  await page.addInitScript(() => {
+    window.loadingSeen = [];
+    document.addEventListener('DOMContentLoaded', () => {
+      const progress = document.getElementById('progress'), status = document.getElementById('status');
+      new MutationObserver(() => window.loadingSeen.push([status.textContent, progress.style.width]))
+        .observe(document.getElementById('loading'), { subtree: true, attributes: true, childList: true, characterData: true });
+    });
+  });
+  const problems = [];
+  page.on('pageerror', (e) => problems.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') console.log(`page: ${m.text()}`); });
+  if (route) await route(page);
+  await page.goto(url + 'index.html' + query);
+  if (ready) await page.evaluate(() => window.hotdog.ready);
+  return { page, problems };
+}
+
+// Opens the page in a fresh browser (openPage's options) and runs `body(page)`.
+async function withPage(query, body, options = {}) {
+  await withBrowser(async (browser, url) => {
+    const { page, problems } = await openPage(browser, url, query, options);
+    await body(page);
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+  }, options.dir);
 }
 
 function native(script, data) {
@@ -310,11 +339,202 @@ async function settingsCase() {
   });
 }
 
+// Each way a download fails, file by file: the loading panel says what happened in words
+// and offers to try again, and trying again once the file can be had starts the game.
+async function loadingCase() {
+  const web = env('HDK_WEB');
+  const truncated = (file) => (route) => {
+    const body = fs.readFileSync(path.join(web, file));
+    return route.fulfill({ status: 200, contentType: 'application/octet-stream', body: body.subarray(0, body.length >> 1) });
+  };
+  const failures = [];
+  for (const file of ['files.json', 'hotdog.js', 'hotdog.wasm', 'hotdog.data']) {
+    failures.push([file, 'a 404', (route) => route.fulfill({ status: 404, body: 'not here' }),
+                   new RegExp(`\\(${file.replace('.', '\\.')}\\) is missing from the website \\(error 404\\)`)]);
+    failures.push([file, 'a cut connection', (route) => route.abort('connectionreset'), /connection was lost/]);
+  }
+  failures.push(['hotdog.data', 'half of it', truncated('hotdog.data'), /\(hotdog\.data\) arrived damaged or incomplete/]);
+  failures.push(['hotdog.wasm', 'another build\'s', (route) => route.fulfill({ status: 200, body: Buffer.alloc(fs.statSync(path.join(web, 'hotdog.wasm')).size) }),
+                 /\(hotdog\.wasm\) arrived damaged or incomplete/]);
+  // A connection that drops half-way through a file, as a phone's does.
+  const dropping = http.createServer((req, res) => {
+    const body = fs.readFileSync(path.join(web, path.basename(req.url)));
+    res.writeHead(200, { 'Content-Length': body.length });
+    res.write(body.subarray(0, body.length >> 1), () => res.socket.destroy());
+  });
+  await new Promise((r) => dropping.listen(0, '127.0.0.1', r));
+  for (const file of ['hotdog.js', 'hotdog.wasm', 'hotdog.data']) {
+    failures.push([file, 'a connection dropped half-way',
+                   (route) => route.continue({ url: `http://127.0.0.1:${dropping.address().port}/${file}` }), /connection was lost/]);
+  }
+  await withBrowser(async (browser, url) => {
+    for (const [file, how, answer, said] of failures) {
+      const what = `${file} as ${how}`;
+      let failing = true;
+      const { page, problems } = await openPage(browser, url, '', {
+        ready: false, serviceWorkers: 'block',
+        route: (p) => p.route((u) => new URL(u).pathname === '/' + file, (route) => (failing ? answer(route) : route.continue())),
+      });
+      await page.waitForSelector('#retry:visible', { timeout: 20000 });
+      const text = await page.textContent('#status');
+      if (!said.test(text)) throw new Error(`${what}: the page said "${text}"`);
+      failing = false;
+      await page.click('#retry');
+      await page.evaluate(() => Promise.all([window.hotdog.ready, window.hotdog.firstFrame]));
+      const told = await page.evaluate(() => window.hotdog.troubles);
+      if (JSON.stringify(told) !== JSON.stringify([text])) throw new Error(`${what}: the page told ${JSON.stringify(told)}`);
+      if (problems.length) throw new Error(`${what}: errors in the page: ${problems.join('; ')}`);
+      console.log(`${what}: "${text}"; trying again started the game`);
+      await page.context().close();
+    }
+  });
+  dropping.close();
+}
+
+// Storage entries the game did not write are set aside, never fatal; scripts that are not
+// scripts are refused as the runner refuses them, and the game being played plays on.
+async function oddInputCase() {
+  const odd = ['hotdog-kitchen:/data/sub/x.json', 'hotdog-kitchen:/data/', 'hotdog-kitchen:/data/..'];
+  const storage = Object.fromEntries(odd.map((k) => [k, '{"VedioAd1": 1}']));
+  await withPage('', async (page) => {
+    await page.evaluate(() => window.hotdog.firstFrame);
+    const errors = await page.evaluate(() => window.hotdog.errors);
+    for (const key of odd) {
+      if (!errors.some((e) => e.includes('set aside') && e.includes(`"${key}"`))) throw new Error(`nothing said of ${key}: ${JSON.stringify(errors)}`);
+      if (await page.evaluate((k) => localStorage.getItem(k), key) === null) throw new Error(`${key} was lost`);
+    }
+    const refusals = [
+      ['a number', () => window.hotdog.runScenario(42), 'not number'],
+      ['nothing', () => window.hotdog.runScenario(), 'not undefined'],
+      ['a NUL byte', () => window.hotdog.runScenario('wait 1\ntap 1\u00002\n'), 'line 2'],
+      ['a malformed line', () => window.hotdog.runScenario('jump 1 2\n'), 'line 1'],
+    ];
+    for (const [what, call, says] of refusals) {
+      const before = await page.evaluate(() => window.hotdog.sessionClock());
+      const r = await page.evaluate(call);
+      if (r.status !== 2 || r.trace !== '' || !r.errors.some((e) => e.includes(says)))
+        throw new Error(`${what}: status ${r.status}, ${JSON.stringify(r.errors)}`);
+      await page.waitForFunction((t) => window.hotdog.sessionClock() > t + 0.2, before, { timeout: 10000 });
+    }
+    console.log('odd storage entries set aside and kept; refused scripts left the game playing');
+  }, { storage });
+}
+
+// Waits for the service worker to control the page, with the build's files cached.
+async function offlineCopy(page) {
+  return page.evaluate(async () => {
+    await navigator.serviceWorker.ready;
+    if (!navigator.serviceWorker.controller)
+      await new Promise((r) => navigator.serviceWorker.addEventListener('controllerchange', r, { once: true }));
+    return caches.keys();
+  });
+}
+
+// The page as an installable app: the browser reads its manifest with no complaint, the
+// icons are there at their sizes, and the service worker takes the page over; then,
+// with no network at all, a reload plays level 1's first station.
+async function installCase() {
+  await withBrowser(async (browser, url) => {
+    const { page, problems } = await openPage(browser, url, '?trace&fixed-step');
+    const cdp = await page.context().newCDPSession(page);
+    const manifest = await cdp.send('Page.getAppManifest');
+    if (manifest.errors.length) throw new Error(`the manifest: ${JSON.stringify(manifest.errors)}`);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    const icons = await page.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+      const bmp = await createImageBitmap(await (await fetch(icon.src)).blob());
+      return `${bmp.width}x${bmp.height}` === icon.sizes;
+    })), JSON.parse(manifest.data).icons);
+    if (icons.includes(false)) throw new Error('an icon is not the size the manifest gives');
+    const keys = await offlineCopy(page);
+    const build = await page.evaluate(() => window.hotdog.build);
+    if (JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + build])) throw new Error(`caches: ${keys}`);
+    console.log(`manifest read with no errors (installability: ${JSON.stringify(installabilityErrors)}); build ${build} kept offline`);
+
+    await page.context().setOffline(true);
+    await page.reload();
+    await page.evaluate(() => window.hotdog.ready);
+    const screen = await touchScreen(page);
+    await playToLevelOne(page, screen);
+    await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+    console.log('with the network off, the reloaded page played level 1\'s first station');
+  });
+}
+
+// A new build served where the old one was: the next visit finds the new service worker,
+// which keeps the new build whole and drops the old; the visit after runs the new build.
+async function updateCase() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hdk-web-'));
+  fs.cpSync(env('HDK_WEB'), dir, { recursive: true });
+  await withBrowser(async (browser, url) => {
+    const { page, problems } = await openPage(browser, url, '');
+    await offlineCopy(page);
+    const old = await page.evaluate(() => window.hotdog.build);
+    fs.appendFileSync(path.join(dir, 'page.css'), '/* the next build */\n');
+    const sealed = execFileSync('/usr/bin/python3', [path.join(__dirname, '../../tools/web_package.py'), dir,
+                                                     '--sw', path.join(__dirname, '../../platform/web/sw.js')], { encoding: 'utf8' });
+    const next = /build (\w+)/.exec(sealed)[1];
+    await page.reload();  // the new worker installs and takes over (the page may start again)
+    const end = Date.now() + 30000;
+    for (let keys; JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next]);) {
+      if (Date.now() > end) throw new Error(`the new build was not kept: caches ${keys}`);
+      await page.waitForTimeout(100);
+      keys = await page.evaluate(() => caches.keys()).catch(() => null);  // null while it starts again
+    }
+    await page.reload();
+    await page.waitForFunction((v) => window.hotdog.build === v, next, { timeout: 30000 });
+    await page.evaluate(() => Promise.all([window.hotdog.ready, window.hotdog.firstFrame]));
+    const css = await page.evaluate(async () => (await fetch('page.css')).text());
+    if (await page.evaluate(() => window.hotdog.build) !== next || !css.endsWith('/* the next build */\n'))
+      throw new Error('the new build did not replace the old one');
+    const keys = await page.evaluate(() => caches.keys());
+    if (JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next])) throw new Error(`caches: ${keys}`);
+    if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
+    console.log(`build ${old} replaced by ${next}, its cache dropped`);
+  }, dir);
+}
+
+// A phone (3 device pixels per CSS pixel): held upright it shows the turn hint; turned,
+// the game, drawn at the phone's density; the corner button makes it full screen; and the
+// touches play to level 1's first station.
+async function phoneCase() {
+  const upright = { width: 390, height: 844 }, turned = { width: 844, height: 390 };
+  await withPage('?trace&fixed-step', async (page) => {
+    const shown = (selector) => page.$eval(selector, (e) => getComputedStyle(e).display !== 'none' &&
+                                                            getComputedStyle(e).visibility !== 'hidden');
+    if (!await shown('#turn') || await shown('#stage')) throw new Error('held upright, the page shows no turn hint');
+    await page.screenshot({ path: path.join(out, 'phone-upright.png') });
+    await page.setViewportSize(turned);
+    if (await shown('#turn') || !await shown('#stage')) throw new Error('turned, the page still shows the hint');
+    const buffer = () => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      const b = { w: c.width, h: c.height, cssW: r.width, cssH: r.height };
+      return Math.abs(b.w - b.cssW * 3) <= 2 && Math.abs(b.h - b.cssH * 3) <= 2 ? b : null;
+    };
+    // The page sizes the buffer on its resize event.
+    const b = await (await page.waitForFunction(buffer, null, { timeout: 5000 }).catch(async () => {
+      const c = await page.$eval('#canvas', (e) => `${e.width}x${e.height} for ${e.getBoundingClientRect().width} CSS pixels`);
+      throw new Error(`the drawing buffer is ${c} wide at 3 device pixels each`);
+    })).jsonValue();
+    console.log(`drawing buffer ${b.w}x${b.h} for a ${b.cssW.toFixed(1)}x${b.cssH.toFixed(1)} canvas at 3 device pixels per CSS pixel`);
+    await page.screenshot({ path: path.join(out, 'phone-turned.png') });
+    await page.click('#fullscreen');
+    await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.waitForSelector('#fullscreen', { state: 'hidden', timeout: 5000 });  // no need for it now
+    const screen = await touchScreen(page);
+    await playToLevelOne(page, screen, 'phone-fullscreen-title.png');
+    const hint = await until(page, 'the first station\'s hint', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
+    await until(page, 'the station to settle', (evs, t) => t > hint.t + 1.5);
+    await page.screenshot({ path: path.join(out, 'phone-station.png') });
+  }, { viewport: upright, deviceScaleFactor: 3, isMobile: true });
+}
+
 const [what, name, dir] = process.argv.slice(2);
 const cases = { scenario: () => scenario(name, dir), touch: touchCase, video: () => videoCase(name === 'fails'),
-                lifecycle: lifecycleCase, settings: settingsCase };
+                lifecycle: lifecycleCase, settings: settingsCase, loading: loadingCase, odd: oddInputCase,
+                install: installCase, update: updateCase, phone: phoneCase };
 if (!cases[what]) {
-  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings');
+  console.error('usage: node page_test.js scenario NAME [DIR] | touch | video [fails] | lifecycle | settings | loading | odd | install | update | phone');
   process.exit(2);
 }
 cases[what]().catch((e) => {

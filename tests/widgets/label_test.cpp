@@ -248,3 +248,47 @@ TEST_F(LabelTest, DrawnInItsColourOverItsShadowWithinTheBox) {
     EXPECT_GT(red, 1000) << "the text in its colour";
     EXPECT_GT(dark, 100) << "the black shadow shows below and right of the strokes";
 }
+
+// On a screen of two pixels per point the host sets a content scale of 2: the glyphs are
+// rendered at that scale, so the text sits where it did, as large, with crisper edges than
+// the same text stretched; the label's box and layout stay in points.
+TEST_F(LabelTest, ContentScaleRendersTheGlyphsAtTheScaleShown) {
+    std::string error;
+    auto gl = hdk::egl::HeadlessGl::create(2 * kW, 2 * kH, error);
+    if (!gl) GTEST_SKIP() << "no headless GL (" << error << ")";
+    auto renderer = makeGlRenderer(Size(2 * kW, 2 * kH), Size(kW, kH));
+    director().setRenderer(renderer.get());
+    auto l = hintLabel("Add Flour and Water");
+    l->setTextColor({255, 255, 255, 255});
+    l->setPosition(568, 320);
+    scene_->addChild(l);
+    struct Seen {
+        Rect ink;
+        double soft;  // edge pixels (partly covered) per inked pixel
+    };
+    auto seen = [&] {
+        frames(1);
+        const std::vector<std::uint8_t> px = renderer->readPixels();
+        int x0 = 2 * kW, y0 = 2 * kH, x1 = -1, y1 = -1, inked = 0, partial = 0;
+        for (int y = 0; y < 2 * kH; ++y)
+            for (int x = 0; x < 2 * kW; ++x) {
+                const int r = px[(std::size_t(y) * 2 * kW + std::size_t(x)) * 4];
+                if (r <= 32) continue;
+                ++inked;
+                if (r < 224) ++partial;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+        return Seen{Rect(float(x0), float(y0), float(x1 - x0 + 1), float(y1 - y0 + 1)), double(partial) / inked};
+    };
+    const Seen stretched = seen();
+    director().setContentScale(2);
+    const Seen sharp = seen();
+    director().setRenderer(nullptr);
+
+    EXPECT_EQ(l->contentSize(), Size(900, 59));
+    EXPECT_NEAR(sharp.ink.minX(), stretched.ink.minX(), 3);
+    EXPECT_NEAR(sharp.ink.minY(), stretched.ink.minY(), 3);
+    EXPECT_NEAR(sharp.ink.size.width, stretched.ink.size.width, 4);
+    EXPECT_NEAR(sharp.ink.size.height, stretched.ink.size.height, 4);
+    EXPECT_LT(sharp.soft, 0.7 * stretched.soft) << "stretched " << stretched.soft << ", rendered at 2: " << sharp.soft;
+}

@@ -147,6 +147,11 @@ public:
     // Whether runFrame draws the frame (default on). Off, the renderer stays attached for
     // render textures, which draw at once; a headless run only draws the frames it shows.
     void setFrameDrawing(bool on) { frameDrawing_ = on; }
+    // Screen pixels per design point, as the host shows the scene (1 by default). Text is
+    // rasterised at this scale so that it stays sharp on a dense screen; layout, positions
+    // and everything traced stay in points.
+    void setContentScale(float pixelsPerPoint);
+    float contentScale() const { return contentScale_; }
     // Draws the running scene (or the fade) as it stands, without running a frame: for
     // callers that keep frame drawing off and want one picture.
     void drawFrame();
@@ -171,6 +176,7 @@ private:
     EventDispatcher events_;
     Renderer* renderer_ = nullptr;
     bool frameDrawing_ = true;
+    float contentScale_ = 1;
     Ptr<Scene> running_;
     Ptr<Scene> outgoing_;  // the old scene during a fade
     double fadeDuration_ = 0, fadeElapsed_ = 0;

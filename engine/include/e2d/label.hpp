@@ -21,9 +21,10 @@ enum class Overflow { None, Shrink };
 // of "fonts.txt"), with one warning per missing name. With no usable font at all the
 // label draws nothing (one warning) but keeps its box and text.
 //
-// Each glyph is rendered once (at the size and sub-pixel offset it is drawn at) into the
-// glyph page that all labels share, white on clear, and drawn from there as one quad; the
-// text colour and the shadow colour tint the glyphs, the shadow's first (under the text).
+// Each glyph is rendered once (at the size and sub-pixel offset it is drawn at, in screen
+// pixels: the director's content scale) into the glyph page that all labels share, white
+// on clear, and drawn from there as one quad; the text colour and the shadow colour tint
+// the glyphs, the shadow's first (under the text).
 // The pixels are those of the whole line rendered into a texture of the box.
 // With a box (setDimensions) the content size is the box; without one it is the text's
 // natural size. The anchor is the centre.
@@ -71,6 +72,7 @@ protected:
     Color4B shadowColor_{0, 0, 0, 255};
     Size shadowOffset_;
     float shrink_ = 1;
+    float builtScale_ = 1;  // the director's content scale the glyphs were rendered at
     bool traced_ = false;
     // Each glyph's area in the box (points, y up) and its place in the glyph page
     // (texels, rows top down); texture_ is the page they were placed in.

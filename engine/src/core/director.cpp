@@ -2,6 +2,7 @@
 #include "e2d/director.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -211,6 +212,11 @@ void Director::runFrame(double dt) {
     const bool alone = running_ && !fading_ && pending_.empty();
     textures_->prepareAhead(1, renderer_, alone ? running_->className() : "");
     if (frameDrawing_) drawFrame();
+}
+
+void Director::setContentScale(float pixelsPerPoint) {
+    // Text at a quarter of its size or four times it is as far as any screen goes.
+    contentScale_ = std::isfinite(pixelsPerPoint) ? std::clamp(pixelsPerPoint, 0.25f, 4.0f) : 1.0f;
 }
 
 void Director::drawFrame() {

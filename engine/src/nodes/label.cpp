@@ -468,6 +468,7 @@ void Label::enableShadow(Color4B c, Size offset) {
 }
 
 void Label::rebuild() {
+    builtScale_ = Director::exists() ? director().contentScale() : 1.0f;
     texture_ = nullptr;
     shrink_ = 1;
     const bool boxed = box_.width > 0 && box_.height > 0;
@@ -505,11 +506,14 @@ void Label::rebuild() {
         if (bottom < 0) baseline -= bottom;
         else if (top > boxH) baseline -= std::min(top - boxH, bottom);
     }
-    const double baselineFromTop = boxH - baseline;
-    const double originX = x0 - left * s;
+    // From here on in screen pixels (c per point): the glyphs are rendered at the size they
+    // are shown, and placed back in points.
+    const double c = builtScale_;
+    const double baselineFromTop = (boxH - baseline) * c;
+    const double originX = (x0 - left * s) * c;
 
-    const int tw = int(std::ceil(boxW)), th = int(std::ceil(boxH));
-    const double px = double(size_) * s;
+    const int tw = int(std::ceil(boxW * c)), th = int(std::ceil(boxH * c));
+    const double px = double(size_) * s * c;
     const long size26 = std::lround(px * 64);
     if (FT_Set_Char_Size(face, 0, FT_F26Dot6(size26), 72, 72) != 0) return;
     const double penScale = px / double(face->units_per_EM);
@@ -553,7 +557,7 @@ void Label::rebuild() {
             const int cx1 = std::min(x0 + at->w + 2, tw), cy1 = std::min(y0 + at->h + 2, th);
             if (cx0 >= cx1 || cy0 >= cy1) continue;
             glyphs_.push_back(
-                {Rect(float(cx0), float(th - cy1), float(cx1 - cx0), float(cy1 - cy0)),
+                {Rect(float(cx0 / c), float((th - cy1) / c), float((cx1 - cx0) / c), float((cy1 - cy0) / c)),
                  Rect(float(at->x - 1 + cx0 - x0), float(at->y - 1 + cy0 - y0), float(cx1 - cx0), float(cy1 - cy0))});
         }
         if (!startedOver) break;
@@ -571,6 +575,7 @@ void Label::onEnter() {
 }
 
 void Label::draw(Renderer& r, const Affine& nodeToWorld) {
+    if (Director::exists() && director().contentScale() != builtScale_) rebuild();
     if (!texture_) return;
     // The shadow's glyphs first, under the text's.
     const float pw = float(texture_->width()), ph = float(texture_->height());
