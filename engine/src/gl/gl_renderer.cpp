@@ -299,10 +299,10 @@ public:
     }
 
     void endFrame() override {
-        flush(0);
+        if (canvas_) drawThroughCanvas();
+        else flush(0);
         commands_.clear();
         quads_.clear();
-        if (canvas_) showCanvas();
         lastDrawCalls_ = drawCalls_;
         drawCalls_ = 0;
         lastPixels_ = pixels_;
@@ -576,16 +576,30 @@ private:
 
     Target canvasTarget() { return {gpuTexture(*canvas_).get(), canvas_->width(), canvas_->height(), design_}; }
 
-    // The canvas onto the whole window (its rows are bottom row first).
-    void showCanvas() {
+    // The frame's commands in drawing order onto the canvas up to the first text (a
+    // coverage texture), the canvas onto the whole window, then the rest onto the window
+    // itself: text, drawn last as a rule, stays as sharp as the window (its glyphs drawn at
+    // the director's content scale).
+    void drawThroughCanvas() {
+        std::stable_sort(commands_.begin(), commands_.end(),
+                         [](const Command& a, const Command& b) { return a.z < b.z; });
+        const auto text = std::find_if(commands_.begin(), commands_.end(),
+                                       [](const Command& c) { return c.texture && c.texture->isCoverage(); });
+        after_.assign(text, commands_.end());
+        commands_.erase(text, commands_.end());
+        unsorted_ = true;  // each command's quads are copied from the queue, which stays
+        flush(0);
         bindTarget(windowTarget());
+        // The canvas's rows are bottom row first.
         const float w = design_.width, h = design_.height;
         const Color4B white{255, 255, 255, 255};
         const Quad q{{{0, 0, 0, 0, white}, {w, 0, 1, 0, white}, {0, h, 0, 1, white}, {w, h, 1, 1, white}}};
-        drawQuads(canvas_.get(), BlendFunc::replace(), 0, &q, 1);
+        pixels_ += coveredPixels(q);
+        quads_.push_back(q);
+        commands_.assign(1, Command{-INFINITY, 0, canvas_.get(), BlendFunc::replace(), 0,
+                                    std::uint32_t(quads_.size() - 1), 1, false});
+        commands_.insert(commands_.end(), after_.begin(), after_.end());
         flush(0);
-        commands_.clear();
-        quads_.clear();
     }
 
     void bindTarget(const Target& t) {
@@ -1092,7 +1106,7 @@ private:
     GLuint ibo_ = 0, windowFbo_ = 0;
     std::vector<std::uint8_t> band_;  // rows of a picture going up, while any is
     // Recorded only.
-    std::vector<Command> commands_, order_;
+    std::vector<Command> commands_, order_, after_;
     std::vector<Quad> quads_;
     std::vector<Rect> clips_{Rect()};
     std::vector<std::uint32_t> clipStack_{0};
