@@ -12,20 +12,26 @@
 #                             and the render thread's share beside it
 #   tools/bench.sh --soak     also the long random-input soak (500,000 events; SEED=...)
 #   tools/bench.sh --chaos    also the long chaos sweep (every station and screen, SEEDS=200)
+#   tools/bench.sh --pacing   also the window's frame pacing on made-up displays of 60 Hz
+#                             (with and without a late frame in ten), 75 Hz and 144 Hz:
+#                             the idle title under Xvfb, a small window so that drawing
+#                             is cheap, PACE_SECONDS=60 each (bench/pacing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-peers=0 profile=0 soak=0 chaos=0
+peers=0 profile=0 soak=0 chaos=0 pacing=0
 for a in "$@"; do
   case "$a" in
     --peers) peers=1 ;;
     --profile) profile=1 ;;
     --soak) soak=1 ;;
     --chaos) chaos=1 ;;
-    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos]" >&2; exit 2 ;;
+    --pacing) pacing=1 ;;
+    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos] [--pacing]" >&2; exit 2 ;;
   esac
 done
 cmake --preset dev >/dev/null
-cmake --build build -j "${JOBS:-$(nproc)}" --target bench_screens hdk_soak bench_chaos bunnymark >/dev/null
+cmake --build build -j "${JOBS:-$(nproc)}" --target bench_screens hdk_soak bench_chaos bunnymark hotdog fake_vsync \
+  >/dev/null
 export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 mesa_glthread=false
 
 echo "== screens (1136x640, GLES2 on llvmpipe; per frame, steady state, each frame finished)"
@@ -86,4 +92,20 @@ fi
 if [ "$chaos" = 1 ]; then
   echo "== chaos (seeds per target: ${SEEDS:-200})"
   build/bin/bench_chaos "${SEEDS:-200}" 2>/dev/null
+fi
+if [ "$pacing" = 1 ]; then
+  secs=${PACE_SECONDS:-60}
+  echo "== pacing (window under Xvfb, swaps waiting for a made-up display; pace lines every 10 s, then the display's count)"
+  for display in "60 0" "60 10" "75 0" "144 0"; do
+    set -- $display
+    echo "-- $1 Hz$([ "$2" = 0 ] || echo ", every $2th frame a refresh late")"
+    data=$(mktemp -d)
+    xvfb-run -a -s "-screen 0 1280x800x24" env LD_PRELOAD="$PWD/build/lib/libfake_vsync.so" HDK_FAKE_HZ="$1" \
+      HDK_FAKE_LATE_EVERY="$2" bash -c '
+        "$1" --verbose --data "$2" --assets "$3" 2>&1 & game=$!
+        xdotool search --sync --onlyvisible --name "^Hot Dog Kitchen$" windowsize --sync %@ 284 160 >/dev/null
+        sleep "$4"; kill -TERM "$game"; wait "$game"' _ build/bin/hotdog "$data" build/assets "$((secs + 10))" |
+      grep -E '^(pace|fake display)' | tail -n +2
+    rm -rf "$data"
+  done
 fi

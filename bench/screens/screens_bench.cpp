@@ -1,4 +1,5 @@
-// bench_screens [--no-gl] [--size WxH] [--shots DIR]: the game's screens, each reached the way a player reaches it
+// bench_screens [--no-gl] [--peaks] [--size WxH] [--shots DIR]: the game's screens, each reached the way a
+// player reaches it
 // (launch, title, play, level 1, each station's completion hand-off through the loading
 // screen, then the stations of levels 2 and 3 that exist), measured in steady state:
 //   cpu    main-thread CPU per frame: update and draw submission (CLOCK_THREAD_CPUTIME_ID)
@@ -11,7 +12,10 @@
 //   pix    picture pixels held on the CPU (decoded, not on the GPU yet); tex + pix is what
 //          the screen's pictures cost, whichever side holds them
 // and once: launch to first frame (from creating the GL context), the longest frame of
-// each station's opening, and the peak resident memory over each level's visit.
+// each station's opening, and the peak resident memory of each part of the run (launch
+// and title, the title's switch to the level selection, each level) and of the whole run:
+// the parts follow one another with no gap, so every transition is in one of them.
+// --peaks writes each frame that raises the peak (frame, screen, peak, resident) to stderr.
 // Every frame the bench runs, settling ones too, waits for the GPU (glFinish): a software
 // renderer would otherwise queue hundreds of frames, which then land in a later measured
 // frame and hold their memory meanwhile.
@@ -99,8 +103,8 @@ double mb(std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 class Bench {
 public:
-    Bench(bool gl, e2d::Size framebuffer, std::string shots)
-        : gl_(gl), framebuffer_(framebuffer), shots_(std::move(shots)) {}
+    Bench(bool gl, bool peaks, e2d::Size framebuffer, std::string shots)
+        : gl_(gl), peaks_(peaks), framebuffer_(framebuffer), shots_(std::move(shots)) {}
 
     int run() {
         char dir[] = "/tmp/hdk-bench-screens-XXXXXX";
@@ -123,15 +127,15 @@ public:
         measure("LoadingScreen");
         reach("MainScreen", 8);  // the kitchen comes together, the play button rises
         measure("MainScreen");
+        endPart("launch and title");
         game.tap({514, 213});  // play
         reach("LevelScreen", 3);
         measure("LevelScreen");
+        endPart("title to level selection");
         game.tap({568, 320});  // level 1
-        std::vector<double> levelPeakMb;
         for (int level = 1; level <= LevelScreen::kLevels; ++level) {
-            resetPeak();
             visitLevel(level, /*fromLevelScreen=*/level == 1);
-            levelPeakMb.push_back(peakMb());
+            endPart("level " + std::to_string(level));
         }
         game.shutdown();
         std::filesystem::remove_all(dir);
@@ -148,9 +152,12 @@ public:
         std::printf("launch to first frame     %.1f ms (goal <= 150)\n", launchMs);
         std::printf("longest station opening   %.1f ms (goal <= 20)\n", longestOpening_);
         std::printf("peak memory at the first frame  %.1f MB\n", firstFrameMb);
-        for (std::size_t i = 0; i < levelPeakMb.size(); ++i)
-            std::printf("peak memory over level %zu       %.1f MB%s\n", i + 1, levelPeakMb[i],
-                        gl_ ? " (goal <= 100)" : "");
+        double whole = 0;
+        for (const auto& [part, peak] : partPeakMb_) {
+            std::printf("peak memory over %-26s %.1f MB\n", part.c_str(), peak);
+            whole = std::max(whole, peak);
+        }
+        std::printf("peak memory over the whole run %.1f MB%s\n", whole, gl_ ? " (goal <= 100)" : "");
         return 0;
     }
 
@@ -160,6 +167,13 @@ private:
         double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, screens = 0, allocations = 0, openMs = -1, residentMb = 0,
                textureMb = 0, pixelMb = 0;
     };
+
+    // The peak since the last part ended is this part's; the next starts from now.
+    void endPart(const std::string& name) {
+        partPeakMb_.emplace_back(name, std::max(partPeak_, peakMb()));
+        resetPeak();
+        partPeak_ = 0;
+    }
 
     Frame frame() {
         Frame f;
@@ -176,6 +190,17 @@ private:
             const e2d::Size fb = r->framebufferSize();
             f.screens = r->pixelsLastFrame() / double(fb.width * fb.height);
         }
+        ++frameCount_;
+        // Read every frame: the kernel's high-water mark is brought up to date only when
+        // memory is unmapped, so a peak handed back another way (a heap trimmed in place)
+        // would be gone from it by the end of the part.
+        const double peak = peakMb();
+        if (peaks_ && peak > partPeak_ + 0.05)
+            std::fprintf(stderr, "peak: frame %ld %s %.1f MB (resident %.1f, tex %.1f, pix %.1f)\n", frameCount_,
+                         game_->sceneName().c_str(), peak, residentMb(),
+                         game_->renderer() ? mb(game_->renderer()->textureBytes()) : 0.0,
+                         mb(e2d::director().textures().cpuBytes()));
+        partPeak_ = std::max(partPeak_, peak);
         return f;
     }
 
@@ -267,10 +292,13 @@ private:
             std::fprintf(stderr, "bench_screens: %s\n", error.c_str());
     }
 
-    bool gl_;
+    bool gl_, peaks_;
     e2d::Size framebuffer_;
     std::string shots_;
     hdk::GameDriver* game_ = nullptr;
+    std::vector<std::pair<std::string, double>> partPeakMb_;
+    long frameCount_ = 0;
+    double partPeak_ = 0;
     std::vector<Row> rows_;
     std::vector<std::string> missing_;
     double longestOpening_ = 0;
@@ -279,7 +307,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool gl = true;
+    bool gl = true, peaks = false;
     int w = 1136, h = 640;
     std::string shots;
     for (int i = 1; i < argc; ++i) {
@@ -287,15 +315,17 @@ int main(int argc, char** argv) {
         char end = 0;
         if (a == "--no-gl") {
             gl = false;
+        } else if (a == "--peaks") {
+            peaks = true;
         } else if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d%c", &w, &h, &end) == 2 && w > 0 &&
                    h > 0 && w <= 8192 && h <= 8192) {
             ++i;
         } else if (a == "--shots" && i + 1 < argc) {
             shots = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_screens [--no-gl] [--size WxH] [--shots DIR]\n");
+            std::fprintf(stderr, "usage: bench_screens [--no-gl] [--peaks] [--size WxH] [--shots DIR]\n");
             return 2;
         }
     }
-    return Bench(gl, e2d::Size(float(w), float(h)), shots).run();
+    return Bench(gl, peaks, e2d::Size(float(w), float(h)), shots).run();
 }

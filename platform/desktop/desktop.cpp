@@ -16,6 +16,7 @@
 #include <e2d/gl_renderer.hpp>
 
 #include "desktop_host.hpp"
+#include "frame_clock.hpp"
 #include "recording_folder.hpp"
 #include "recording_header.hpp"
 #include "recording_host.hpp"
@@ -37,7 +38,8 @@ constexpr const char* kUsage =
     "  --record FILE  write the session's input as a scenario script, and beside it FILE.data,\n"
     "                 the settings it started from, so that it replays headless\n"
     "  --video-fails  the simulated rewarded video fails (VideoFail instead of VideoDone)\n"
-    "  --verbose      also print the game's debug log (touch points and the like)\n"
+    "  --verbose      also print the game's debug log (touch points and the like) and, every\n"
+    "                 ten seconds, how the frames were paced\n"
     "  --NAME VALUE   an app setting of the game (for instance --privacy-url URL)\n"
     "  --help         this text\n";
 
@@ -102,7 +104,6 @@ e2d::Size drawableSize(SDL_Window* w) {
 struct Window {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool vsync = false;
     ~Window() {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
@@ -161,68 +162,16 @@ int openWindow(Window& w, const e2d::Application::SurfaceAttributes& s, e2d::Siz
         std::cerr << "hotdog: no OpenGL ES 2.0 context: " << SDL_GetError() << "\n";
         return 1;
     }
-    w.vsync = SDL_GL_SetSwapInterval(1) == 0;
-    if (!w.vsync) e2d::debugLogf("no vsync (%s): frames are paced by the clock", SDL_GetError());
+    if (SDL_GL_SetSwapInterval(1) != 0) e2d::debugLogf("no vsync (%s): frames are paced by the clock", SDL_GetError());
     return 0;
 }
-
-// One frame per interval of the game. Where the swap waits for the display (vsync at about
-// that rate) the swap paces the loop; where it does not (software rendering, many remote
-// desktops, a display refreshing faster) the loop sleeps to the next deadline on the
-// monotonic clock. Deadlines are whole intervals apart, so nothing drifts over minutes;
-// after a stall the schedule restarts from now rather than racing to catch up.
-class FramePacer {
-public:
-    using Clock = std::chrono::steady_clock;
-    explicit FramePacer(bool vsync) : trustSwap_(vsync) {}
-
-    // After waiting for events: the next frame starts a new schedule.
-    void restart() {
-        last_ = next_ = Clock::time_point();
-        measured_ = 0;
-        sum_ = Clock::duration::zero();
-    }
-
-    // Called once a frame, after the swap.
-    void frameShown(double interval) {
-        const auto step = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
-        const Clock::time_point now = Clock::now();
-        if (trustSwap_) {
-            // Swaps that come back faster than the interval do not wait for the display
-            // (or wait for a faster one): from then on the clock paces.
-            if (last_ != Clock::time_point()) {
-                sum_ += now - last_;
-                if (++measured_ == kMeasured) {
-                    if (sum_ < step * kMeasured * 3 / 4) trustSwap_ = false;
-                    measured_ = 0;
-                    sum_ = Clock::duration::zero();
-                }
-            }
-            last_ = now;
-            if (trustSwap_) return;
-        }
-        if (next_ == Clock::time_point() || now > next_ + step) {
-            next_ = now + step;
-            return;
-        }
-        std::this_thread::sleep_until(next_);
-        next_ += step;
-    }
-
-private:
-    static constexpr int kMeasured = 10;
-    bool trustSwap_;
-    Clock::time_point last_, next_;
-    Clock::duration sum_{};
-    int measured_ = 0;
-};
 
 class Session {
 public:
     Session(const Options& o, std::unique_ptr<Game> game, const Window& w, std::ostream* record, std::ostream* trace)
         : game_(game->entry()),
           window_(w.window),
-          pacer_(w.vsync),
+          verbose_(o.verbose),
           overlay_(DesktopOverlay::Callbacks{[this] { videoDone(); }, [this] { videoFail(); },
                                              [this](const std::string& id, int index) { alertDone(id, index); }},
                    o.videoFails) {
@@ -265,27 +214,39 @@ public:
             return 1;
         }
         e2d::Director& d = e2d::director();
+        // Simulated time moves by exactly the game's interval a step, however long a frame
+        // took: the game plays the same as headless, step for step. The clock says how many
+        // steps each shown frame runs; the frame is drawn once, after them.
+        interval_ = d.animationInterval() > 0 ? d.animationInterval() : 1.0 / 60;
+        d.setFrameDrawing(false);
+        clock_.emplace(interval_, displayHz());
+        int steps = 1;
         while (!quit_ && !d.hasEnded()) {
             // Input and host answers arrive between frames, as in a headless run.
             if (recorder_) recorder_->setTime(double(frames_) * interval_);
-            if (unseen()) {
-                // Nothing to show: sleep until the window system has news.
+            if (unseen() || idle()) {
+                // Nothing to show, or nothing new: sleep until the window system has news.
                 SDL_Event e;
                 if (SDL_WaitEvent(&e)) handle(e);
-                pacer_.restart();
+                clock_->restart();
+                pace_.reset();
+                steps = 0;  // the first frame after only shows what there is
                 continue;
             }
             for (SDL_Event e; SDL_PollEvent(&e);) handle(e);
             if (quit_ || unseen()) continue;
-            // Simulated time moves by exactly the game's interval each frame, however long
-            // the frame took: the game plays the same as headless, frame for frame.
-            interval_ = d.animationInterval() > 0 ? d.animationInterval() : 1.0 / 60;
-            overlay_.update(interval_);
-            platform_->reap();
-            ++frames_;  // events of this frame carry its end time
-            d.runFrame(interval_);
+            for (int i = 0; i < steps && !d.hasEnded(); ++i) {
+                overlay_.update(interval_);
+                platform_->reap();
+                ++frames_;  // events of this step carry its end time
+                d.runFrame(interval_);
+            }
+            if (d.hasEnded()) break;
+            d.drawFrame();
             renderer_->present();
-            pacer_.frameShown(interval_);
+            exposed_ = false;
+            shownPaused_ = inBackground_ && d.isPaused();
+            steps = frameShown();
         }
         // The replay runs the frames after the last input too, so its trace ends as this one.
         if (recorder_) {
@@ -296,6 +257,40 @@ public:
     }
 
 private:
+    // Where the clock paces (no vsync) it sleeps to the clock's next frame; the steps
+    // for the next frame follow from when this one came back. With --verbose, every ten
+    // seconds say how the frames went.
+    int frameShown() {
+        using Clock = std::chrono::steady_clock;
+        auto now = [this] { return std::chrono::duration<double>(Clock::now() - start_).count(); };
+        if (const double wake = clock_->wakeAt(); wake > now())
+            std::this_thread::sleep_until(
+                start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wake)));
+        const double shown = now();
+        const int steps = clock_->frameShown(shown);
+        pace_.frame(shown, steps, interval_);
+        if (verbose_ && pace_.span() >= 10) {
+            std::cerr << pace_.line() << " (paced by " << clock_->pacedBy() << ", " << std::lround(1 / clock_->period())
+                      << " Hz)\n";
+            pace_.reset();
+        }
+        return steps;
+    }
+
+    // The refresh rate of the display the window is on, as its mode says (0 when unknown).
+    double displayHz() const {
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        return display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+    }
+
+    // Paused in the background with nothing moving, once that has been shown: the window
+    // is drawn again only when the window system asks (exposed), not sixty times a second.
+    bool idle() const {
+        const e2d::Director& d = e2d::director();
+        return shownPaused_ && inBackground_ && d.isPaused() && !d.isInTransition() && !overlay_.active() && !exposed_;
+    }
+
     e2d::Vec2 pixel(int x, int y) const {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
@@ -317,8 +312,11 @@ private:
                         // large window's labels stay sharp.
                         const e2d::Size design = d.view()->designResolution();
                         d.setContentScale(std::max(1.0f, std::min(px.width / design.width, px.height / design.height)));
+                        exposed_ = true;
                         break;
                     }
+                    case SDL_WINDOWEVENT_EXPOSED: exposed_ = true; break;
+                    case SDL_WINDOWEVENT_DISPLAY_CHANGED: clock_.emplace(interval_, displayHz()); break;
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_FOCUS_LOST: background(true); break;
                     case SDL_WINDOWEVENT_RESTORED:
@@ -396,7 +394,10 @@ private:
 
     const GameEntry& game_;
     SDL_Window* window_;
-    FramePacer pacer_;
+    bool verbose_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::optional<FrameClock> clock_;
+    PaceStats pace_;
     std::optional<JsonLinesTrace> trace_;        // outlives the director, which writes to it
     std::unique_ptr<e2d::GlRenderer> renderer_;  // outlives every picture below
     std::unique_ptr<OverlayRenderer> withOverlay_;
@@ -407,6 +408,7 @@ private:
     std::uint64_t frames_ = 0;
     double interval_ = 1.0 / 60;
     bool quit_ = false, touching_ = false, inBackground_ = false;
+    bool exposed_ = false, shownPaused_ = false;
 };
 
 // Why the recording cannot be made, before anything is written: "" when it can.

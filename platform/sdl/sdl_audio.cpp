@@ -1,5 +1,11 @@
 // Effects play on mixer channels, one channel per effect, so that an effect id can be
 // stopped on its own; music plays on the mixer's music stream.
+//
+// A stopped effect fades out over a few milliseconds instead of stopping mid-wave, which
+// clicks. The mixer's own fade (Mix_FadeOutChannel) sets a channel's volume once per
+// buffer it mixes (23 ms here) and halts the channel at the first buffer after the fade's
+// time, so a fade that short would be the same cut; an effect on the channel ramps each
+// sample down instead, and the channel is halted once it has gone quiet.
 #include "sdl_audio.hpp"
 
 #include <SDL.h>
@@ -7,8 +13,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,14 +29,49 @@ namespace hdk {
 namespace {
 
 constexpr int kInitialChannels = 16;
+constexpr int kRate = 44100, kBufferFrames = 1024;
+constexpr int kFadeOutMs = 5;
 // Our effects last a few seconds (the longest about 2 s).
 constexpr double kMaxEffectSeconds = 30;
 
 int mixerVolume(float v) { return int(std::lround(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME)); }
 
+// The ramp of one channel's fade-out, run by the mixer on its samples (16-bit, as the
+// device was opened) before they are mixed; silence once it is over.
+struct FadeOut {
+    int channels = 2;
+    int length = 1;            // frames the ramp takes
+    std::atomic<int> left{0};  // frames of it still to come
+    static void apply(int /*channel*/, void* stream, int bytes, void* self) {
+        auto& f = *static_cast<FadeOut*>(self);
+        auto* samples = static_cast<Sint16*>(stream);
+        const int frames = bytes / int(sizeof(Sint16)) / f.channels;
+        int left = f.left.load(std::memory_order_relaxed);
+        int frame = 0;
+        for (; frame < frames && left > 0; ++frame, --left) {
+            const float gain = float(left) / float(f.length);
+            for (int c = 0; c < f.channels; ++c) {
+                Sint16& s = samples[frame * f.channels + c];
+                s = Sint16(std::lround(float(s) * gain));
+            }
+        }
+        std::memset(samples + frame * f.channels, 0, std::size_t(frames - frame) * f.channels * sizeof(Sint16));
+        f.left.store(left, std::memory_order_relaxed);
+    }
+};
+
 class SdlAudio final : public e2d::AudioPlayer {
 public:
     explicit SdlAudio(std::string assetDir) : dir_(std::move(assetDir)) {
+        int rate = kRate, channels = 2;
+        Uint16 format = AUDIO_S16SYS;
+        Mix_QuerySpec(&rate, &format, &channels);
+        ramps_ = format == AUDIO_S16SYS && rate > 0 && channels > 0;
+        fadeFrames_ = std::max(1, rate * kFadeOutMs / 1000);
+        // Halted this long after the stop: the ramp is mixed with the next buffer, which
+        // may be nearly a buffer away; the rest is a margin for a late one.
+        fadeHaltMs_ = kFadeOutMs + 3 * kBufferFrames * 1000 / std::max(rate, 1);
+        deviceChannels_ = std::max(channels, 1);
         channels_.resize(std::size_t(Mix_AllocateChannels(kInitialChannels)));
     }
 
@@ -57,7 +101,8 @@ public:
             e2d::logf("audio: cannot play \"%s\": %s", file.c_str(), Mix_GetError());
             return id;
         }
-        channels_[std::size_t(ch)] = {id, std::clamp(gain, 0.0f, 1.0f)};
+        channels_[std::size_t(ch)].id = id;
+        channels_[std::size_t(ch)].gain = std::clamp(gain, 0.0f, 1.0f);
         Mix_Volume(ch, mixerVolume(effectsVolume_ * channels_[std::size_t(ch)].gain));
         const float p = std::clamp(pan, -1.0f, 1.0f);
         const auto left = Uint8(std::lround(255 * std::min(1.0f, 1.0f - p)));
@@ -68,9 +113,11 @@ public:
 
     void stopEffect(unsigned id) override {
         for (std::size_t ch = 0; ch < channels_.size(); ++ch)
-            if (channels_[ch].id == id && Mix_Playing(int(ch))) Mix_HaltChannel(int(ch));
+            if (channels_[ch].id == id) fadeOut(ch);
     }
-    void stopAllEffects() override { Mix_HaltChannel(-1); }
+    void stopAllEffects() override {
+        for (std::size_t ch = 0; ch < channels_.size(); ++ch) fadeOut(ch);
+    }
     // Channels only: the music stream has its own pause.
     void pauseAllEffects() override { Mix_Pause(-1); }
     void resumeAllEffects() override { Mix_Resume(-1); }
@@ -107,9 +154,34 @@ public:
 
 private:
     struct Channel {
-        unsigned id = 0;  // the effect last started on it
+        unsigned id = 0;  // the effect playing on it (0 once stopped)
         float gain = 1;
+        // Where the mixer finds the channel's ramp: it stays put when channels are added.
+        std::unique_ptr<FadeOut> fade = std::make_unique<FadeOut>();
     };
+
+    // A paused channel is heard no more, so it stops at once; the ramp of a playing one
+    // goes out with the next buffer mixed. The effect goes with the channel when it halts
+    // (the mixer removes a channel's effects then).
+    void fadeOut(std::size_t ch) {
+        Channel& c = channels_[ch];
+        if (c.id == 0) return;
+        c.id = 0;
+        const int channel = int(ch);
+        if (!Mix_Playing(channel)) return;
+        if (Mix_Paused(channel) || !ramps_) {
+            Mix_HaltChannel(channel);
+            return;
+        }
+        c.fade->channels = deviceChannels_;
+        c.fade->length = fadeFrames_;
+        c.fade->left.store(fadeFrames_, std::memory_order_relaxed);
+        if (!Mix_RegisterEffect(channel, FadeOut::apply, nullptr, c.fade.get())) {
+            Mix_HaltChannel(channel);
+            return;
+        }
+        Mix_ExpireChannel(channel, fadeHaltMs_);
+    }
 
     std::string path(const std::string& file) const {
         if (file.empty() || file.front() == '/' || dir_.empty()) return file;
@@ -179,6 +251,8 @@ private:
     Mix_Music* music_ = nullptr;
     unsigned nextId_ = 1;
     float effectsVolume_ = 1, musicVolume_ = 1;
+    int fadeFrames_ = 1, fadeHaltMs_ = 0, deviceChannels_ = 2;
+    bool ramps_ = false;  // the device takes 16-bit samples, which the ramp works on
 };
 
 // Without a sound card ALSA writes a screenful of its own errors before SDL gives up; we
@@ -202,7 +276,7 @@ std::unique_ptr<e2d::AudioPlayer> openSdlAudio(const std::string& assetDir) {
         return e2d::nullAudio();
     }
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) e2d::logf("audio: warning: no MP3 decoder (%s)", Mix_GetError());
-    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+    if (Mix_OpenAudio(kRate, AUDIO_S16SYS, 2, kBufferFrames) != 0) {
         e2d::logf("audio: warning: cannot open the audio device (%s); playing silently", Mix_GetError());
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

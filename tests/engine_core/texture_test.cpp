@@ -128,6 +128,30 @@ TEST_F(Pictures, PicturesAreDecodedWhenNeededOrOnePerFrameAhead) {
     EXPECT_TRUE(b->isDecoded());
 }
 
+// A loading screen entered through a fade preloads the screen after it. While the fade
+// shows two screens the picture waits (readied then, it would add a third screen's
+// pictures to the peak), and the end of the fade, which frees what no node shows, keeps it.
+TEST_F(Pictures, APicturePreloadedDuringAFadeWaitsItOutAndOutlivesIt) {
+    const std::uint8_t px[4] = {255, 255, 255, 255};
+    for (const char* name : {"old.png", "next.png", "loose.png"}) writePng(name, 1, 1, PNG_FORMAT_RGBA, px);
+    scene->addChild(Sprite::create("old.png"));
+    TextureCache& cache = director().textures();
+    director().replaceScene(hdk_test::NamedScene::create("LoadingScreen"), 1.0f);
+    frames(1);  // the loading screen has entered; the fade runs
+    cache.preload("next.png");
+    const Weak<Texture> next(cache.get("next.png")), loose(cache.get("loose.png"));
+    seconds(0.9);
+    ASSERT_TRUE(director().isInTransition());
+    EXPECT_FALSE(next->isDecoded()) << "readied while the fade shows two screens";
+    seconds(0.2);
+    ASSERT_FALSE(director().isInTransition());
+    EXPECT_EQ(loose.get(), nullptr) << "a picture nobody shows, loaded but not preloaded, goes with the fade";
+    ASSERT_NE(next.get(), nullptr) << "freed at the end of the fade";
+    frames(1);
+    EXPECT_TRUE(next->isDecoded());
+    EXPECT_EQ(cache.get("next.png").get(), next.get());
+}
+
 // A file whose header reads but whose data is cut keeps its size and shows magenta.
 TEST_F(Pictures, APictureBrokenPastItsHeaderKeepsItsSizeAndShowsMagenta) {
     std::vector<std::uint8_t> px(16 * 16 * 4, 200);

@@ -9,7 +9,8 @@ a resize to three quarters, Escape on the title (the exit dialog) answered "NO" 
 click, a tap on the play button, a tap on level 1, the drag of the flour bag that
 finishes the batter station's first step (the game time must not run ahead of real
 time: frames are paced), a minimise (the game pauses and stops making frames) and a
-restore (it resumes), and a close. The terminal must stay quiet. Then the
+restore (it resumes), the focus taken by another window while the game's stays in
+sight (it pauses and makes no frames), and a close. The terminal must stay quiet. Then the
 recording is replayed headless from the settings it started with, and the two traces
 must be the same, line for line.
 
@@ -31,7 +32,7 @@ import time
 
 DESIGN_W, DESIGN_H = 1136, 640
 TIMEOUT = 30  # seconds for any one thing to show in the trace
-TOOLS = ("xdotool", "openbox", "wmctrl")
+TOOLS = ("xdotool", "openbox", "wmctrl", "xmessage")
 
 
 class Failure(Exception):
@@ -161,6 +162,29 @@ def play(win):
     _, resume = win.wait_for("engine", since=i, what="resume")
     if resume["t"] - pause["t"] > 0.5:
         raise Failure(f"frames ran while minimised: paused at {pause['t']}, resumed at {resume['t']}")
+
+    # Another window takes the focus and the game's stays in sight: the game pauses, and
+    # paused it has nothing new to show, so it makes no frames until it has the focus again.
+    other = subprocess.Popen(["xmessage", "-geometry", "+0+0", "elsewhere"], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        other_wid = xdo("search", "--sync", "--onlyvisible", "--classname", "^xmessage$").split()[0]
+        # The restore above need not have given the game the focus: it must have it to lose it.
+        xdo("windowactivate", "--sync", win.wid)
+        xdo("windowfocus", "--sync", win.wid)
+        mark = len(win.events())
+        xdo("windowactivate", "--sync", other_wid)
+        xdo("windowfocus", "--sync", other_wid)
+        i, pause = win.wait_for("engine", since=mark, what="pause")
+        time.sleep(1)  # real time passing with the paused game in sight
+        xdo("windowactivate", "--sync", win.wid)
+        _, resume = win.wait_for("engine", since=i, what="resume")
+    finally:
+        other.kill()
+        other.wait()
+    if resume["t"] - pause["t"] > 0.5:
+        raise Failure(f"frames ran while paused behind another window: paused at {pause['t']}, "
+                      f"resumed at {resume['t']}")
 
     subprocess.run(["wmctrl", "-i", "-c", win.wid], check=True)
     try:

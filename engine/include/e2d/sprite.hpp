@@ -164,6 +164,7 @@ private:
     mutable bool pending_ = false;
     mutable bool handedOver_ = false;  // pixels taken by the GPU; decoded again on demand
     mutable bool placeholder_ = false;
+    bool ahead_ = false;  // preloaded for a screen to come
     bool target_ = false;
     std::unique_ptr<GpuData> gpu_;
     bool coverage_ = false;
@@ -200,14 +201,17 @@ public:
     // placeholder of kPlaceholderSize (a file that turns out broken when it is decoded
     // keeps its size and shows magenta).
     Ptr<Texture> get(const std::string& file);
-    // Loads a picture ahead of time; prepareAhead readies it before it is drawn.
-    void preload(const std::string& file) { get(file); }
+    // Loads a picture ahead of time, for a screen still to come: prepareAhead readies it
+    // before it is drawn, and until then a scene change does not free it.
+    void preload(const std::string& file);
     // Readies up to `count` loaded pictures nobody drew yet, oldest first: the renderer
     // prepares them (without one, they are decoded). The director calls it once a frame,
     // so pictures made ahead of their screen (while a loading screen or a fade runs) are
     // ready when it opens. A page marked "later" waits until its screen, `shownAlone`, is
-    // the only one shown: it holds what that screen shows only after it opens.
-    void prepareAhead(std::size_t count, Renderer* renderer, std::string_view shownAlone);
+    // the only one shown: it holds what that screen shows only after it opens. A picture
+    // preloaded for a screen to come (no node shows it yet) waits while a fade (`fading`)
+    // shows two screens: the pictures of both are held then, and it would add a third's.
+    void prepareAhead(std::size_t count, Renderer* renderer, std::string_view shownAlone, bool fading = false);
     // Bytes of picture pixels held on the CPU now: decoded, not yet handed to a GPU.
     std::size_t cpuBytes() const;
     void purgeUnused();

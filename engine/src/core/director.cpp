@@ -210,7 +210,7 @@ void Director::runFrame(double dt) {
     }
     // One picture made ahead of its first draw is readied per frame.
     const bool alone = running_ && !fading_ && pending_.empty();
-    textures_->prepareAhead(1, renderer_, alone ? running_->className() : "");
+    textures_->prepareAhead(1, renderer_, alone ? running_->className() : "", fading_);
     if (frameDrawing_) drawFrame();
 }
 

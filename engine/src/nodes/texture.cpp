@@ -384,13 +384,19 @@ Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path
     return t;
 }
 
-void TextureCache::prepareAhead(std::size_t count, Renderer* renderer, std::string_view shownAlone) {
+void TextureCache::preload(const std::string& file) { get(file)->ahead_ = true; }
+
+void TextureCache::prepareAhead(std::size_t count, Renderer* renderer, std::string_view shownAlone, bool fading) {
     // Pictures that wait keep their place in line (and the line its storage). Choosing a
     // page loads it, which joins the line: hence indices.
     for (std::size_t i = 0; count > 0 && i < pending_.size();) {
         Texture* t = pending_[i].get();
         if (!t || t->isDecoded()) {
             pending_.erase(pending_.begin() + std::ptrdiff_t(i));
+            continue;
+        }
+        if (fading && t->ahead_ && t->referenceCount() == 1) {
+            ++i;
             continue;
         }
         // Choosing the page may pick one that is decoded already (on the GPU, even).
@@ -414,7 +420,12 @@ std::size_t TextureCache::cpuBytes() const {
 }
 
 void TextureCache::purgeUnused() {
-    std::erase_if(cache_, [](const auto& entry) { return entry.second->referenceCount() == 1; });
+    // A picture preloaded and not readied yet is for a screen still to come (a loading
+    // screen's next, whose fade in has just ended).
+    std::erase_if(cache_, [](const auto& entry) {
+        const Texture& t = *entry.second;
+        return t.referenceCount() == 1 && !(t.ahead_ && !t.isDecoded());
+    });
     // Pictures the last screen shared with this one still draw from its page: they choose
     // again, so the page of the screen now running serves them and the old one can go.
     for (const auto& entry : cache_)
