@@ -589,7 +589,16 @@ private:
         commands_.erase(text, commands_.end());
         unsorted_ = true;  // each command's quads are copied from the queue, which stays
         flush(0);
+        // The text was counted at the canvas's size; it is drawn at the window's.
+        auto textPixels = [this] {
+            double n = 0;
+            for (const Command& c : after_)
+                for (std::uint32_t i = c.first; i < c.first + c.count; ++i) n += coveredPixels(quads_[i]);
+            return n;
+        };
+        pixels_ -= textPixels();
         bindTarget(windowTarget());
+        pixels_ += textPixels();
         // The canvas's rows are bottom row first.
         const float w = design_.width, h = design_.height;
         const Color4B white{255, 255, 255, 255};
