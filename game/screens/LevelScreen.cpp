@@ -101,7 +101,10 @@ void LevelScreen::makeLevels() {
 
 void LevelScreen::demonstrateScrolling() {
     // Shown once ever: the strip flicks to its last page and glides back to the first.
+    // A tap while it glides (a child's first taps often fall then) lets the glide end on
+    // level 1, not half-way between two pages; a drag of the player's own takes over.
     ScrollView* strip = scroll_;
+    strip->setTapsStopGlides(false);
     background_->runAction(seq(delay(1.5f), call([strip] { strip->scrollToRight(0); }), delay(0.55f),
                                call([strip] { strip->scrollToLeft(1.5f, true); }), delay(1)));
 }

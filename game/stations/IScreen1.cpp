@@ -72,6 +72,8 @@ class IScreen1 : public Station<IScreen1> {
         return table;
     }
     const char* backgroundPicture() const override { return "BG.png"; }
+    // At 570 the text would sit on the stove's top edge.
+    float hintLift() const override { return 20; }
 
     void create_playarea() override {
         stove_ = createSprite(this, "stove.png", {320, 348}, 0, 1, 1);

@@ -75,7 +75,7 @@ public:
     // Starts the eating: the finished hot dog becomes a snapshot that bites cut into.
     void visitWork() {
         eatMode_ = true;
-        RenderTexture* snapshot = takeSnapshot(bun_);
+        RenderTexture* snapshot = takeSnapshot(bun_, drawnBox({bun_, sausage_, mixInBun_, bunTop_}));
         snapshot->begin();
         for (Node* part : std::initializer_list<Node*>{sausage_, mixInBun_, bunTop_}) snapshot->drawNode(*part);
         snapshot->end();

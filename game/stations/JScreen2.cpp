@@ -51,6 +51,8 @@ class JScreen2 : public Station<JScreen2> {
     }
     const char* backgroundPicture() const override { return "BG.png"; }
     Vec2 hintStart() const override { return {-150, 570}; }
+    // At 570 the text would sit on the stove's top edge.
+    float hintLift() const override { return 20; }
 
     void create_playarea() override {
         stove_ = createSprite(this, "stove.png", {320, 348}, 0, 1, 1);

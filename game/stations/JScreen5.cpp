@@ -35,7 +35,7 @@ public:
     // Starts the eating step: the finished plate becomes a snapshot that bites cut into.
     void visitWork() {
         eatMode_ = true;
-        takeSnapshot(plate_);
+        takeSnapshot(plate_, drawnBox({roll_}));
         roll_->setVisible(false);
         for (ToppingParts& t : toppings_) t.onRoll->setVisible(false);
         for (ProgressTimer* bar : bars_) bar->setVisible(false);

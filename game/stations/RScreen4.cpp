@@ -84,7 +84,8 @@ public:
     // Starts the eating: the decorated hot dog becomes a snapshot that bites cut into.
     void visitWork() {
         eatMode_ = true;
-        takeSnapshot(base_);
+        // The base's picture reaches higher than anything drawn on it: the food is its parts.
+        takeSnapshot(base_, drawnBox({bread_, bunTop_, bars_[0], bars_[1]}));
         base_->setVisible(false);
         for (Sprite* slot : slots_) slot->setVisible(false);
         bread_->setVisible(false);

@@ -1,5 +1,7 @@
 #include "stations/StationScreen.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "app/GameState.hpp"
@@ -25,9 +27,11 @@ bool StationScreen::init() {
     // The station claims every touch; its rules see one finger at a time. While one
     // finger drags, other fingers are claimed and located but change nothing: the held
     // sprite keeps its saved place, and lifting them neither lets go of it nor silences
-    // its looping sound. If the holding finger is lost (cancelled, or its end fell into
-    // a time with touches off), the next finger takes over the held sprite, so a drag can
-    // always be finished. No cancel rule runs: a cancelled touch changes nothing else.
+    // its looping sound. A cancelled holding finger lets go as a lifted one does, so an
+    // item carried off the picture (into a letterbox, under a system gesture) comes back
+    // in reach; it ends no step and logs no touch end. If the holder's end fell into a
+    // time with touches off, the next finger takes over the held sprite, so a drag can
+    // always be finished.
     touchListener_ = TouchListener::create();
     touchListener_->onBegan = [this](const Touch& t) {
         locate(t);
@@ -53,7 +57,11 @@ bool StationScreen::init() {
         if (holder) onTouchEnded();
     };
     touchListener_->onCancelled = [this](const Touch& t) {
-        if (t.id == activeTouch_) holderDown_ = false;
+        if (t.id != activeTouch_ || !holderDown_) return;
+        holderDown_ = false;
+        if (!dragging_) return;
+        stopLoopSound();
+        onTouchEnded();  // at the last point it moved to: where it was cancelled may be anywhere
     };
     addTouchListener(touchListener_);
     director().events().setEnabled(true);
@@ -96,7 +104,7 @@ void StationScreen::HintLabelCome(int n) {
 
     auto makeLabel = [this, text] {
         Label* label = createLable(this, text, hintStart());
-        label->runAction(easeBackInOut(moveBy(0.8f, kHintSlide)));
+        label->runAction(easeBackInOut(moveBy(0.8f, kHintSlide + Vec2(0, hintLift()))));
         hintLabel_ = label;
         hintLeaving_ = false;
     };
@@ -314,7 +322,8 @@ void StationScreen::starSuccess(Node* on, float globalZ) {
     addParticles(on, "starSuccess.plist", {s.width / 2, s.height / 2})->setGlobalZOrder(globalZ);
 }
 
-RenderTexture* StationScreen::takeSnapshot(Node* subject) {
+RenderTexture* StationScreen::takeSnapshot(Node* subject, const Rect& food) {
+    food_ = food;
     Size win = director().designSize();
     auto rt = RenderTexture::create(int(win.width), int(win.height));
     rt->setPosition(win.width / 2, win.height / 2);
@@ -326,14 +335,63 @@ RenderTexture* StationScreen::takeSnapshot(Node* subject) {
     return snapshot_;
 }
 
+namespace {
+// Along one axis: the bite's centres, the touch's first. A bite whose box (c ± half) comes
+// within half a bite of an end of the food's [lo, hi] takes that end along, stepping on
+// past it half a bite at a time: what it would leave there is a sliver of crust and
+// outline, not a piece of hot dog.
+std::vector<float> biteCentres(float c, float half, float lo, float hi) {
+    std::vector<float> at{c};
+    if (c + half > hi - half && c - half < hi)
+        for (float p = c + half; p - half < hi + half / 4; p += half) at.push_back(p);
+    if (c - half < lo + half && c + half > lo)
+        for (float p = c - half; p + half > lo - half / 4; p -= half) at.push_back(p);
+    return at;
+}
+
+void unite(Rect& box, const Node& n) {
+    if (!n.isVisible()) return;
+    const Size s = n.contentSize();
+    if (s.width > 0 && s.height > 0) {
+        const Rect b = n.nodeToWorldTransform().apply(Rect(0, 0, s.width, s.height));
+        if (box.size.width <= 0) {
+            box = b;
+        } else {
+            const float x0 = std::min(box.minX(), b.minX()), y0 = std::min(box.minY(), b.minY());
+            box = Rect(x0, y0, std::max(box.maxX(), b.maxX()) - x0, std::max(box.maxY(), b.maxY()) - y0);
+        }
+    }
+    for (const auto& c : n.children()) unite(box, *c);
+}
+}  // namespace
+
+Rect StationScreen::drawnBox(std::initializer_list<const Node*> nodes) {
+    Rect box;
+    for (const Node* n : nodes) unite(box, *n);
+    return box;
+}
+
 void StationScreen::biteAt(Vec2 at) {
     if (!snapshot_) return;
-    // Where the bite picture is opaque the snapshot becomes transparent.
+    // Where the bite picture is opaque the snapshot becomes transparent, and the plate
+    // below shows through.
     auto bite = Sprite::create("eating.png");
-    bite->setBlendFunc(BlendFunc::erase());
-    bite->setPosition(at);
+    const Size s = bite->contentSize();
+    std::vector<float> xs{at.x}, ys{at.y};
+    if (food_.intersects(Rect(at.x - s.width / 2, at.y - s.height / 2, s.width, s.height))) {
+        xs = biteCentres(at.x, s.width / 2, food_.minX(), food_.maxX());
+        ys = biteCentres(at.y, s.height / 2, food_.minY(), food_.maxY());
+    }
     snapshot_->begin();
-    snapshot_->drawNode(*bite);
+    for (float y : ys)
+        for (float x : xs) {
+            // One sprite per place: the snapshot draws what it was given when it ends.
+            if (!bite) bite = Sprite::create("eating.png");
+            bite->setBlendFunc(BlendFunc::erase());
+            bite->setPosition(x, y);
+            snapshot_->drawNode(*bite);
+            bite = nullptr;
+        }
     snapshot_->end();
 }
 

@@ -74,8 +74,10 @@ protected:
     // ---- what each station supplies ---------------------------------------------------
     virtual const char* backgroundPicture() const { return "IScreen3BG.png"; }
     virtual const HintTable& hints() const = 0;
-    // Where hint labels are made; they slide 900 points to the right from there.
+    // Where hint labels are made; they slide 900 points to the right from there, rising by
+    // hintLift() on the way where the line they are made on would cross a picture.
     virtual e2d::Vec2 hintStart() const { return {-11, 570}; }
+    virtual float hintLift() const { return 0; }
     // Makes the station's sprites and starts its first step.
     virtual void create_playarea() = 0;
     // Touch rules of the station; touchPoint() already holds the touch, in screen space.
@@ -197,10 +199,15 @@ protected:
     static void starSuccess(e2d::Node* on, float globalZ = 0);
 
     // Eating: a snapshot of `subject` (drawn with its children) the size of the window,
-    // at z-order 20 over the screen, into which bites are cut.
-    e2d::RenderTexture* takeSnapshot(e2d::Node* subject);
-    // Cuts one bite-shaped hole into the snapshot at `at` (screen coordinates).
+    // at z-order 20 over the screen, into which bites are cut. `food` is where the hot dog
+    // lies in it (screen coordinates; drawnBox() of its parts).
+    e2d::RenderTexture* takeSnapshot(e2d::Node* subject, const e2d::Rect& food);
+    // Cuts one bite-shaped hole into the snapshot at `at` (screen coordinates). A bite that
+    // comes near an edge of the food takes that edge along, so no thin strip of its outline
+    // is left lying on the plate.
     void biteAt(e2d::Vec2 at);
+    // The box on screen of what the nodes draw: each with its shown children.
+    static e2d::Rect drawnBox(std::initializer_list<const e2d::Node*> nodes);
     // A bite at the touch point. Only bites inside `zone` play "eat.mp3" and count; the
     // eighth counted one finishes the level (phaseDone) and returns true.
     bool eat(const e2d::Rect& zone);
@@ -233,6 +240,7 @@ private:
     int step_ = 0;
     e2d::Weak<e2d::Label> hintLabel_;
     e2d::RenderTexture* snapshot_ = nullptr;
+    e2d::Rect food_;
     int bites_ = 0;
     int done_ = 0;
     bool hintLeaving_ = false;

@@ -23,7 +23,10 @@ constexpr double kInterstitialSeconds = 2.0;
 constexpr double kVideoSeconds = 3.0;
 const char* const kFont = "MyriadPro-Bold.otf";
 constexpr Color4B kWhite{255, 255, 255, 255};
-constexpr Color4B kInk{60, 40, 30, 255};
+constexpr Color4B kInk{58, 36, 24, 255};  // the dark brown of every outline in the game
+// The alert's card and its buttons, 190 x 64 with 30 between, their middle at y = 237.
+constexpr Rect kDialog{218, 170, 700, 310};
+constexpr float kButtonW = 190, kButtonH = 64, kButtonGap = 30, kButtonY = 205;
 
 void solid(e2d::Renderer& r, const Rect& box, Color4B c) {
     const auto pm = [&](std::uint8_t v) { return std::uint8_t(v * c.a / 255); };
@@ -36,57 +39,82 @@ void solid(e2d::Renderer& r, const Rect& box, Color4B c) {
     r.drawQuads(nullptr, e2d::BlendFunc::premultiplied(), kOverlayZ, &q, 1);
 }
 
+e2d::Ptr<e2d::Node> picture(const std::string& file, Vec2 at, float scale = 1) {
+    auto s = e2d::Sprite::create(file);
+    s->setPosition(at);
+    s->setScale(scale);
+    s->setGlobalZOrder(kOverlayZ);
+    return s;
+}
+
+// A line of text centred in `width`, shrunk to fit; white ones carry the game's shadow.
+e2d::Ptr<e2d::Node> text(const std::string& line, float size, Vec2 at, Color4B color, float width) {
+    auto l = e2d::Label::create(line, kFont, size);
+    l->setDimensions(width, size * 1.3f);
+    l->setAlignment(e2d::HAlign::Center, e2d::VAlign::Center);
+    l->setOverflow(e2d::Overflow::Shrink);
+    l->setTextColor(color);
+    if (color == kWhite) l->enableShadow(kInk, e2d::Size(2, -3));
+    l->setPosition(at);
+    l->setGlobalZOrder(kOverlayZ);
+    return l;
+}
+
 }  // namespace
 
 DesktopOverlay::DesktopOverlay(Callbacks callbacks, bool videoFails)
     : callbacks_(std::move(callbacks)), videoFails_(videoFails) {}
 DesktopOverlay::~DesktopOverlay() = default;
 
-e2d::Ptr<e2d::Label> DesktopOverlay::label(const std::string& text, float size, Vec2 at, Color4B color, float width) {
-    auto l = e2d::Label::create(text, kFont, size);
-    if (width > 0) {
-        l->setDimensions(width, size * 1.3f);
-        l->setAlignment(e2d::HAlign::Center, e2d::VAlign::Center);
-        l->setOverflow(e2d::Overflow::Shrink);
-    }
-    l->setTextColor(color);
-    l->setPosition(at);
-    l->setGlobalZOrder(kOverlayZ);
-    return l;
+DesktopOverlay::Item DesktopOverlay::ad(Item::Kind kind, const std::string& title, const std::string& pictureFile,
+                                        float scale, const std::string& line, double seconds) {
+    Item item{kind, "", seconds, seconds, {}, {}, nullptr};
+    item.look.push_back(picture("host_card.png", {568, 320}));
+    item.look.push_back(text(title, 54, {568, 474}, kWhite, 640));
+    item.look.push_back(picture(pictureFile, {568, 336}, scale));
+    item.look.push_back(text(line, 28, {568, 238}, kInk, 660));
+    item.look.push_back(picture("host_bar.png", {568, 180}));
+    auto bar = e2d::ProgressTimer::create(e2d::Sprite::create("host_bar_fill.png"));
+    bar->setMidpoint({0, 0});
+    bar->setBarChangeRate({1, 0});
+    bar->setPosition(568, 180);
+    bar->setGlobalZOrder(kOverlayZ);
+    item.timeGone = bar.get();
+    item.look.push_back(bar);
+    return item;
 }
 
 void DesktopOverlay::showInterstitial() {
-    Item item{Item::Interstitial, "", kInterstitialSeconds, kInterstitialSeconds, {}, {}};
-    item.labels.push_back(label("Advertisement", 64, {568, 360}, kWhite));
-    item.labels.push_back(label("a simulated interstitial, gone in two seconds", 26, {568, 280}, kWhite, 900));
-    items_.push_back(std::move(item));
+    items_.push_back(ad(Item::Interstitial, "Advertisement", "Main_Hot Dog.png", 1,
+                        "a simulated interstitial, gone in two seconds", kInterstitialSeconds));
 }
 
 void DesktopOverlay::showRewardedVideo() {
-    Item item{Item::Video, "", kVideoSeconds, kVideoSeconds, {}, {}};
-    item.labels.push_back(label("Rewarded video", 64, {568, 360}, kWhite));
-    item.labels.push_back(label(videoFails_ ? "simulated: this one will fail" : "simulated: watch it to the end", 26,
-                                {568, 280}, kWhite, 900));
-    items_.push_back(std::move(item));
+    items_.push_back(ad(Item::Video, "Rewarded video", "VideoAdBtn.png", 1.2f,
+                        videoFails_ ? "simulated: this one will fail" : "simulated: watch it to the end",
+                        kVideoSeconds));
 }
 
 std::string DesktopOverlay::showAlert(const std::vector<std::string>& texts) {
-    auto text = [&](std::size_t i) { return i < texts.size() ? texts[i] : std::string(); };
-    Item item{Item::Alert, "alert-" + std::to_string(++alerts_), 0, 0, {}, {}};
-    item.labels.push_back(label(text(0), 40, {568, 420}, kInk, 640));
-    item.labels.push_back(label(text(1), 28, {568, 350}, kInk, 640));
+    auto line = [&](std::size_t i) { return i < texts.size() ? texts[i] : std::string(); };
+    Item item{Item::Alert, "alert-" + std::to_string(++alerts_), 0, 0, {}, {}, nullptr};
+    item.look.push_back(picture("host_dialog.png", {kDialog.midX(), kDialog.midY()}));
+    item.look.push_back(text(line(0), 40, {568, 436}, kInk, 620));
+    item.look.push_back(text(line(1), 30, {568, 330}, kInk, 640));
     // Left to right: negative, neutral, positive, as a phone lays them out.
     std::vector<std::pair<std::string, int>> buttons;
-    if (!text(2).empty()) buttons.emplace_back(text(2), -2);
-    if (!text(4).empty()) buttons.emplace_back(text(4), -3);
-    if (!text(3).empty()) buttons.emplace_back(text(3), -1);
+    if (!line(2).empty()) buttons.emplace_back(line(2), -2);
+    if (!line(4).empty()) buttons.emplace_back(line(4), -3);
+    if (!line(3).empty()) buttons.emplace_back(line(3), -1);
     if (buttons.empty()) buttons.emplace_back("OK", -3);  // an alert can always be closed
-    const float w = 190, h = 64, gap = 30;
-    float x = 568 - (float(buttons.size()) * w + float(buttons.size() - 1) * gap) / 2;
+    float x = 568 - (float(buttons.size()) * kButtonW + float(buttons.size() - 1) * kButtonGap) / 2;
     for (const auto& [caption, index] : buttons) {
-        const Rect box(x, 205, w, h);
-        item.buttons.push_back({box, index, label(caption, 30, {box.midX(), box.midY()}, kWhite, w - 16)});
-        x += w + gap;
+        const Rect box(x, kButtonY, kButtonW, kButtonH);
+        const Vec2 mid{box.midX(), box.midY()};
+        item.look.push_back(picture(index == -1 ? "host_button.png" : "host_button_other.png", mid));
+        item.look.push_back(text(caption, 30, mid + Vec2(0, 2), kWhite, kButtonW - 24));
+        item.buttons.push_back({box, index});
+        x += kButtonW + kButtonGap;
     }
     const std::string id = item.id;
     items_.push_back(std::move(item));
@@ -127,19 +155,11 @@ void DesktopOverlay::draw(e2d::Renderer& r) {
     if (items_.empty()) return;
     const Item& item = items_.front();
     const e2d::Size design = e2d::director().designSize();
-    const Rect screen(0, 0, design.width, design.height);
-    if (item.kind == Item::Alert) {
-        solid(r, screen, {0, 0, 0, 140});
-        solid(r, Rect(218, 170, 700, 310), {250, 242, 225, 255});
-        for (const Button& b : item.buttons) solid(r, b.box, {226, 112, 38, 255});
-    } else {
-        solid(r, screen, {22, 26, 36, 240});
-        const float done = float(1 - std::max(0.0, item.left) / item.total);
-        solid(r, Rect(268, 200, 600, 16), {80, 86, 100, 255});
-        solid(r, Rect(268, 200, 600 * done, 16), {240, 180, 60, 255});
-    }
-    for (const auto& l : item.labels) l->visit(r, e2d::Affine::identity());
-    for (const Button& b : item.buttons) b.label->visit(r, e2d::Affine::identity());
+    // The game dimmed behind: a little for an alert, nearly all for an ad.
+    solid(r, Rect(0, 0, design.width, design.height),
+          item.kind == Item::Alert ? Color4B{0, 0, 0, 140} : Color4B{40, 24, 16, 225});
+    if (item.timeGone) item.timeGone->setPercentage(float(100 * (1 - std::max(0.0, item.left) / item.total)));
+    for (const auto& n : item.look) n->visit(r, e2d::Affine::identity());
 }
 
 namespace {

@@ -42,16 +42,18 @@ private:
     struct Button {
         e2d::Rect box;
         int index;  // as the host reports it: -1 positive, -2 negative, -3 neutral
-        e2d::Ptr<e2d::Label> label;
     };
     struct Item {
         enum Kind { Interstitial, Video, Alert } kind;
         std::string id;
-        double left = 0, total = 0;  // seconds, ads only
-        std::vector<e2d::Ptr<e2d::Label>> labels;
+        double left = 0, total = 0;             // seconds, ads only
+        std::vector<e2d::Ptr<e2d::Node>> look;  // its pictures and texts, back to front
         std::vector<Button> buttons;
+        e2d::ProgressTimer* timeGone = nullptr;  // an ad's bar, in `look`
     };
-    e2d::Ptr<e2d::Label> label(const std::string& text, float size, e2d::Vec2 at, e2d::Color4B color, float width = 0);
+    // An ad's card: its title on the awning, a picture of the game's, a line, the time bar.
+    Item ad(Item::Kind kind, const std::string& title, const std::string& picture, float scale, const std::string& text,
+            double seconds);
     void finish();
 
     Callbacks callbacks_;

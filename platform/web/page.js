@@ -221,35 +221,94 @@
     if (text !== undefined) e.textContent = text;
     return e;
   }
+  // The simulated host wears the game's look, as the window's does: its pictures and its
+  // font, read from its files once they are loaded (until then CSS draws the same shapes),
+  // placed in its 1136 x 640 points.
+  const pictures = new Map();
+  function picture(name) {
+    if (!pictures.has(name)) {
+      try {
+        const bytes = Module.FS.readFile('/assets/' + name);
+        pictures.set(name, URL.createObjectURL(new Blob([bytes], { type: 'image/png' })));
+      } catch (e) {
+        return '';  // not there yet: the CSS look
+      }
+    }
+    return pictures.get(name);
+  }
+  let fontAdded = false;
+  function addGameFont() {
+    if (fontAdded) return;
+    try {
+      // The face the game names, through the assets' alias file.
+      const aliases = new TextDecoder().decode(Module.FS.readFile('/assets/fonts.txt'));
+      const m = /^MyriadPro-Bold\.otf\s*=\s*(.+)$/m.exec(aliases);
+      const face = new FontFace('HotDogKitchen', Module.FS.readFile('/assets/' + (m ? m[1].trim() : 'MyriadPro-Bold.otf')));
+      document.fonts.add(face);
+      face.load().catch(() => {});
+      fontAdded = true;
+    } catch (e) { /* not loaded yet: a later dialog adds it */ }
+  }
+  // An element of the host's look centred at (x, y), y up, w x h points, wearing `art`.
+  function place(tag, cls, x, y, w, h, art, text) {
+    const e = element(tag, 'host ' + cls, text);
+    e.style.left = (100 * (x - w / 2) / 1136) + '%';
+    e.style.top = (100 * (640 - y - h / 2) / 640) + '%';
+    e.style.width = (100 * w / 1136) + '%';
+    e.style.height = (100 * h / 640) + '%';
+    const url = art ? picture(art) : '';
+    if (url) {
+      e.style.backgroundImage = 'url("' + url + '")';
+      e.classList.add('pictured');
+    }
+    return e;
+  }
+  function words(cls, x, y, w, size, text) {
+    const e = place('p', cls, x, y, w, size * 1.3, '', text);
+    e.style.fontSize = 'calc(100cqh * ' + size + ' / 640)';
+    return e;
+  }
   function show() {
     overlay.replaceChildren();
     const item = queue[0];
     overlay.hidden = !item;
     if (!item) return;
-    overlay.className = item.kind === 'dialog' ? '' : 'ad';
+    addGameFont();
+    overlay.className = item.kind === 'dialog' ? 'alert' : 'ad';
     if (item.kind === 'dialog') {
-      const box = element('div', 'dialog');
-      box.append(element('p', 'title', item.title), element('p', 'text', item.text));
+      // A cream card with a honey band under its title; yes in orange, the others green.
+      overlay.append(place('div', 'host-dialog', 568, 325, 700, 310, 'host_dialog.png'),
+                     words('host-ink', 568, 436, 620, 40, item.title), words('host-ink', 568, 330, 640, 30, item.text));
+      const w = 190, gap = 30;
+      let x = 568 - (item.buttons.length * w + (item.buttons.length - 1) * gap) / 2 + w / 2;
       for (const [caption, index] of item.buttons) {
-        const b = element('button', '', caption);
+        const b = place('button', index === -1 ? 'host-button host-yes' : 'host-button', x, 237, w, 64,
+                        index === -1 ? 'host_button.png' : 'host_button_other.png', caption);
+        b.style.fontSize = 'calc(100cqh * 30 / 640)';
         b.addEventListener('click', () => finish(index));
-        box.append(b);
+        overlay.append(b);
+        x += w + gap;
       }
-      overlay.append(box);
       return;
     }
-    const bar = element('div', 'bar');
-    const fill = element('div');
-    bar.append(fill);
-    overlay.append(element('p', 'title', item.title), element('p', 'text', item.text), bar);
+    // An ad's card: its title on the awning, a picture of the game's, a line, its time.
+    const video = item.kind === 'video';
+    const fill = place('div', 'host-fill', 568, 180, 600, 32, 'host_bar_fill.png');
+    overlay.append(place('div', 'host-card', 568, 320, 760, 400, 'host_card.png'),
+                   words('host-title', 568, 474, 640, 54, item.title),
+                   video ? place('div', 'host-art', 568, 336, 192, 144, 'VideoAdBtn.png')
+                         : place('div', 'host-art', 568, 336, 380, 150, 'Main_Hot Dog.png'),
+                   words('host-ink', 568, 238, 660, 28, item.text),
+                   place('div', 'host-bar', 568, 180, 600, 32, 'host_bar.png'), fill);
     const t0 = performance.now();
     const step = () => {
       if (queue[0] !== item) return;
       const done = Math.min(1, (performance.now() - t0) / item.ms);
-      fill.style.width = (100 * done) + '%';
+      fill.style.clipPath = 'inset(0 ' + (100 * (1 - done)) + '% 0 0)';
       if (done >= 1) finish();
       else requestAnimationFrame(step);
     };
+    fill.style.clipPath = 'inset(0 100% 0 0)';
     requestAnimationFrame(step);
   }
   function finish(index) {

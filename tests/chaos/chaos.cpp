@@ -306,14 +306,16 @@ public:
         const int events = 3 + pick(25);
         for (int e = 0; e < events && alive(); ++e) {
             const int roll = pick(100);
-            if (roll < 22) tapSomewhere();
-            else if (roll < 40) dragSomewhere();
+            if (roll < 20) tapSomewhere();
+            else if (roll < 34) dragSomewhere();
+            else if (roll < 44) offThePicture();
             else if (roll < 54) fingers();
             else if (roll < 62) beginAgain();
             else if (roll < 67) cancelOne();
             else if (roll < 73) backKey();
             else if (roll < 79) backgroundForeground();
             else hostCall();
+            heldInSight();
             step(pick(4));
         }
         // Every finger ends, as the phone reports them, and the app is back in front.
@@ -403,8 +405,8 @@ private:
 
     void touch(TouchPhase p, Vec2 at, int id) {
         if (!alive()) return;
-        // A finger that wanders off the glass is reported at its edge.
-        at = {std::clamp(at.x, 0.0f, kScreen.maxX()), std::clamp(at.y, 0.0f, kScreen.maxY())};
+        // Points off the picture go as they are: a page keeps reporting a captured pointer
+        // in its letterbox bars, and a phone a finger past the picture's edge.
         game_->touch(p, at, id);
         if (p == TouchPhase::Began || p == TouchPhase::Moved) down_[id] = at;
         else down_.erase(id);
@@ -424,17 +426,23 @@ private:
     // something touchable, buttons first.
     Vec2 target() {
         if (pick(10) < 3)
-            if (const StationScreen* st = runningStation())
-                if (auto need = st->need(); need && need->item) {
-                    const e2d::Node& n = *need->item;
-                    const e2d::Size s = n.contentSize();
-                    const e2d::Rect b = n.nodeToWorldTransform().apply(e2d::Rect(0, 0, s.width, s.height));
-                    // Only the part in sight can be touched.
-                    const float x0 = std::max(b.minX(), 0.0f), x1 = std::min(b.maxX(), kScreen.maxX());
-                    const float y0 = std::max(b.minY(), 0.0f), y1 = std::min(b.maxY(), kScreen.maxY());
-                    if (x0 < x1 && y0 < y1) return inside({x0, y0, x1 - x0, y1 - y0});
-                }
+            if (auto p = onNeededItem()) return *p;
         return onSomething();
+    }
+    // A point on the part in sight (only that can be touched) of the item the station's
+    // step needs, if there is one.
+    std::optional<Vec2> onNeededItem() {
+        const StationScreen* st = runningStation();
+        if (!st) return std::nullopt;
+        const auto need = st->need();
+        if (!need || !need->item) return std::nullopt;
+        const e2d::Node& n = *need->item;
+        const e2d::Size s = n.contentSize();
+        const e2d::Rect b = n.nodeToWorldTransform().apply(e2d::Rect(0, 0, s.width, s.height));
+        const float x0 = std::max(b.minX(), 0.0f), x1 = std::min(b.maxX(), kScreen.maxX());
+        const float y0 = std::max(b.minY(), 0.0f), y1 = std::min(b.maxY(), kScreen.maxY());
+        if (x0 >= x1 || y0 >= y1) return std::nullopt;
+        return inside({x0, y0, x1 - x0, y1 - y0});
     }
     void note(const std::string& s) { log_.push_back(fmt("%.3f ", seconds()) + s); }
     int finger() { return pick(3); }
@@ -466,6 +474,47 @@ private:
         }
         if (end == 1) touch(TouchPhase::Cancelled, to, id);
         else if (end > 1) touch(TouchPhase::Ended, to, id);
+    }
+
+    // A point off the picture: in a letterbox bar left or right, below or above it, or
+    // past a corner; up to 400 points out.
+    Vec2 offPicture() {
+        const float out = uniform(1, 400);
+        switch (pick(5)) {
+            case 0: return {-out, uniform(-100, 740)};
+            case 1: return {kScreen.maxX() + out, uniform(-100, 740)};
+            case 2: return {uniform(-100, 1236), -out};
+            case 3: return {uniform(-100, 1236), kScreen.maxY() + out};
+            default: return {pick(2) ? -out : kScreen.maxX() + out, pick(2) ? -out : kScreen.maxY() + out};
+        }
+    }
+
+    // A drag that leaves the picture and ends out there: cancelled (the page's captured
+    // pointer lost, a system gesture), lifted, or left down for the burst's end; or one
+    // that begins out there and comes in. Mostly it carries the step's item.
+    void offThePicture() {
+        const bool comesIn = pick(4) == 0;
+        const std::optional<Vec2> item = pick(10) < 7 ? onNeededItem() : std::nullopt;
+        const Vec2 out = offPicture(), in = item ? *item : target();
+        const Vec2 from = comesIn ? out : in, to = comesIn ? in : out;
+        const int id = finger(), moves = 1 + pick(8), frames = 1 + pick(20);
+        const int end = pick(10);  // 0-4: cancelled, 5-8: lifted, 9: left down
+        note(fmt("drag %.0f %.0f to %.0f %.0f", from.x, from.y, to.x, to.y) +
+             fmt(" off the picture, finger %.0f, %.0f moves over %.0f frames, ", id, moves, frames) +
+             (end < 5   ? "cancelled"
+              : end < 9 ? "lifted"
+                        : "held"));
+        touch(TouchPhase::Began, from, id);
+        int done = 0;
+        for (int k = 1; k <= moves && alive(); ++k) {
+            const int due = k * frames / moves;
+            step(due - done);
+            done = due;
+            touch(TouchPhase::Moved, from + (to - from) * (float(k) / float(moves)), id);
+        }
+        step(pick(3));
+        if (end < 5) touch(TouchPhase::Cancelled, to, id);
+        else if (end < 9) touch(TouchPhase::Ended, to, id);
     }
 
     // Two or three fingers at once: they begin, move together, and end in any order; now
@@ -645,10 +694,7 @@ private:
         const e2d::Rect item = rectOf(need["item"]);
         // A sprite held by no finger follows the next one, wherever it begins.
         const bool held = screen["held"].get<bool>();
-        if (!held && !need["moving"].get<bool>() && (onScreen(item) < 0.9f || !kScreen.contains(centre(item))))
-            monitor_.fail(cls + ": the item of step " + std::to_string(screen["step"].get<int>()) +
-                          fmt(" rests off screen at [%.0f %.0f %.0f %.0f]", item.minX(), item.minY(), item.size.width,
-                              item.size.height));
+        inSight(screen);
         if (way == "tap") {
             if (kScreen.contains(centre(item))) tapAt(centre(item));  // a pulsing button is tapped all the same
             return step(4);
@@ -669,6 +715,27 @@ private:
         step(1);
         touch(TouchPhase::Ended, down_.count(0) ? down_[0] : to, 0);
         step(3);
+    }
+
+    // The item a station's step needs, at rest or held by no finger, must be in sight
+    // while touches are on: else nothing on the picture can be taken.
+    void inSight(const json& screen) {
+        if (!screen.contains("need") || !screen["touches"].get<bool>()) return;
+        const json& need = screen["need"];
+        if (!need.contains("item") || need["moving"].get<bool>()) return;
+        const e2d::Rect item = rectOf(need["item"]);
+        if (onScreen(item) >= 0.9f && kScreen.contains(centre(item))) return;
+        monitor_.fail(screen.value("class", "") + ": the item of step " + std::to_string(screen["step"].get<int>()) +
+                      (screen["held"].get<bool>() ? ", held by no finger," : "") +
+                      fmt(" rests off screen at [%.0f %.0f %.0f %.0f]", item.minX(), item.minY(), item.size.width,
+                          item.size.height));
+    }
+
+    // Between the burst's gestures: a sprite no finger holds any more is in sight.
+    void heldInSight() {
+        if (!alive() || !runningStation() || !monitor_.settled()) return;
+        const json screen = currentScreen();
+        if (screen.value("held", false)) inSight(screen);
     }
 
     void tapAt(Vec2 p) {

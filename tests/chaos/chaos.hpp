@@ -1,6 +1,9 @@
 // The chaos player: the real game, headless, played along a level's scripted path; at one
 // moment drawn from the seed inside the target's part of that path, a burst of random
-// input; then a finishing player that reads the scene's dump and plays on until the goal.
+// input (taps, drags, drags off the picture into the letterbox and past every edge ended
+// by a cancel or a lift there, several fingers, fingers beginning again or cancelled, the
+// back key, background and foreground, host calls); then a finishing player that reads
+// the scene's dump and plays on until the goal.
 //
 // Targets are the eleven stations and four screens:
 //   a station       the burst falls while it runs (from its scene request to the next);
@@ -17,7 +20,8 @@
 //     does not follow the game's roads (title to loading screen, a station to the loading
 //     screen, ...), or a next or home tapped with no scene change coming (done twice, or lost);
 //   - a looping sound still playing once the station that started it is gone;
-//   - an item the current step needs resting off screen while touches are on;
+//   - an item the current step needs resting off screen while touches are on, held by
+//     no finger or not;
 //   - an exception from the game; a crash or a sanitizer report ends the process after
 //     the seed is printed.
 // A run is a pure function of the target and the seed: the same pair replays it exactly.

@@ -1,11 +1,14 @@
 // The level selection: choosing a level, the video badges, the first-showing
-// demonstration of the strip, and the ways back to the title screen.
+// demonstration of the strip (and touches during it), and the ways back to the title screen.
 #include "case_names.hpp"
 #include "game_test.hpp"
 
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
+#include "desktop_host.hpp"
+#include "recording_host.hpp"
 #include "screens/LevelScreen.hpp"
+#include "screens/LoadingScreen.hpp"
 
 using namespace e2d;
 using nlohmann::json;
@@ -131,6 +134,80 @@ TEST_F(LevelScreenTest, DemonstratesTheStripOnlyOnTheFirstShowingEver) {
     }
     EXPECT_EQ(events("setting", {{"key", "isScrollfirst"}}).size(), 1u);
 }
+
+// A child on a first launch in the window: the loading screen's interstitial (the
+// window's own, which takes the mouse for its two seconds) is up as the selection opens,
+// and level 1's place is tapped every 1.1 s from then on. The first taps that reach the
+// game fall while the demonstration glides back; level 1 opens all the same.
+TEST_F(LevelScreenTest, TapsThroughTheWindowsAdOnAFirstLaunchOpenLevelOne) {
+    hdk::DesktopOverlay ad({}, false);
+    Director::shutdown();
+    startDirector(std::make_unique<hdk::RecordingHost>(trace_, hdk::desktopHost(ad)));
+    FistLoad = 0;
+    show(LoadingScreen::createScene());
+    auto frame = [&] {
+        ad.update(kFrame);
+        wait(kFrame);
+    };
+    while (sceneNames().back() != "LevelScreen" && now() < 10) frame();
+    ASSERT_EQ(sceneNames().back(), "LevelScreen");
+    ASSERT_TRUE(ad.active());
+    const double opened = now();
+    int taps = 0, reached = 0;
+    for (double next = opened; now() < opened + 60 && sceneNames().back() == "LevelScreen"; frame()) {
+        if (now() + 1e-9 < next) continue;
+        ++taps;
+        if (!ad.click(kLevelOnScreen)) {
+            ++reached;
+            tap(kLevelOnScreen);
+        }
+        next += 1.1;
+    }
+    EXPECT_EQ(sceneNames().back(), "JScreen1") << "after " << taps << " taps, " << reached << " past the ad";
+    EXPECT_EQ(WhichLevel, 1);
+}
+
+// A tap on the strip while the demonstration glides back does not stop it: it ends with
+// level 1 in view. A drag of the player's own takes over and rests where it was left.
+struct DemoTouch {
+    const char* name;
+    double at;  // seconds after the screen opened; the glide runs from 2.05 to 3.55
+    bool drag;
+};
+
+class DemonstrationTouched : public LevelScreenTest, public ::testing::WithParamInterface<DemoTouch> {};
+
+TEST_P(DemonstrationTouched, EndsWithALevelInViewUnlessThePlayerDrags) {
+    const DemoTouch& c = GetParam();
+    openScreen();
+    wait(c.at - now());
+    const Vec2 between{568, 80};  // below the level cards: on the strip, on no button
+    float left = 0;
+    if (c.drag) {
+        down(between);
+        for (int i = 1; i <= 8; ++i) {
+            wait(kFrame);
+            move(between + Vec2(-30.0f * float(i), 0));
+        }
+        wait(0.5);  // held there: the release flings nothing
+        left = stripX();
+        up(between + Vec2(-240, 0));
+    } else {
+        tap(between);
+    }
+    wait(4);
+    EXPECT_FALSE(screen->strip()->isScrolling());
+    if (c.drag) EXPECT_EQ(stripX(), left) << "free scrolling: it rests where the drag left it";
+    else EXPECT_EQ(stripX(), 0) << "level 1 in view";
+    EXPECT_TRUE(events("scene", {{"name", "JScreen1"}}).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, DemonstrationTouched,
+                         ::testing::Values(DemoTouch{"TapAsTheGlideBegins", 2.1, false},
+                                           DemoTouch{"TapEarly", 2.3, false}, DemoTouch{"TapHalfWay", 2.6, false},
+                                           DemoTouch{"TapLate", 3.0, false}, DemoTouch{"TapAtTheEnd", 3.5, false},
+                                           DemoTouch{"Drag", 2.3, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelScreenTest, HomeButtonLeadsToTheTitle) {
     openAt(1);

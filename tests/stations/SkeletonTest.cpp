@@ -98,11 +98,28 @@ TEST_F(SkeletonTest, ASecondFingerDuringADragChangesNothing) {
     EXPECT_FALSE(pan_->isVisible());
 }
 
+// A cancel of the holding finger is a let-go: the sausage goes back, nothing is logged.
+TEST_F(SkeletonTest, AFingerCancelledDuringADragLetsGo) {
+    wait(1.5);
+    down(kRaw0, 0);
+    move({-150, 120}, 0);  // off the picture's left edge
+    cancel({-150, 120}, 0);
+    EXPECT_FALSE(station().isDragging());
+    EXPECT_TRUE(logs().empty());
+    wait(0.6);
+    expectAt(pan_, kRaw0At);
+    EXPECT_TRUE(raw0_->isVisible());
+    EXPECT_FALSE(pan_->isVisible());
+    EXPECT_EQ(station().step(), 1);
+}
+
 TEST_F(SkeletonTest, AFingerLostDuringADragHandsTheSausageToTheNext) {
     wait(1.5);
     down(kRaw0, 0);
     move({800, 400}, 0);
-    cancel({800, 400}, 0);  // a cancelled touch changes nothing...
+    station().TouchOff();  // its end falls into a time with touches off...
+    up({800, 400}, 0);
+    station().TouchOn();
     EXPECT_TRUE(station().isDragging());
     expectAt(pan_, {800, 400});
     down({700, 450}, 3);  // ...and the next finger carries on with the drag
@@ -114,7 +131,7 @@ TEST_F(SkeletonTest, AFingerLostDuringADragHandsTheSausageToTheNext) {
 }
 
 // What a finishing player reads: the step's item (in world points) and its target, and
-// the stand-in a cancelled finger left held, which the next finger takes over.
+// the stand-in a lost finger left held, which the next finger takes over.
 TEST_F(SkeletonTest, TheDumpSaysWhatTheStepNeeds) {
     auto expectBox = [](const nlohmann::json& box, const Rect& r) {
         ASSERT_EQ(box.size(), 4u);
@@ -136,7 +153,9 @@ TEST_F(SkeletonTest, TheDumpSaysWhatTheStepNeeds) {
 
     down(kRaw0, 0);
     move({800, 400}, 0);
-    cancel({800, 400}, 0);
+    station().TouchOff();
+    up({800, 400}, 0);
+    station().TouchOn();
     station().dump(d);
     EXPECT_EQ(d["held"], true);
     expectBox(d["need"]["item"], pan_->boundingBox());

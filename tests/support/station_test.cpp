@@ -20,6 +20,56 @@ void StationTest::waitFor(const std::function<bool()>& done, double seconds) {
     ASSERT_TRUE(done());
 }
 
+Rect StationTest::worldBox(const Node& n) {
+    const Size s = n.contentSize();
+    return n.nodeToWorldTransform().apply(Rect(0, 0, s.width, s.height));
+}
+
+std::optional<StationScreen::Need> StationTest::restingNeed() const {
+    using Way = StationScreen::Need::Way;
+    auto n = station().need();
+    if (!n || !station().touchesOn()) return std::nullopt;
+    if (n->way == Way::Drag || n->way == Way::Stir)
+        for (const Node* p = n->item; p && p != station_; p = p->parent())
+            if (p->numberOfRunningActions() > 0) return std::nullopt;
+    return n;
+}
+
+std::optional<StationScreen::Need> StationTest::playUntil(StationScreen::Need::Way way, double seconds) {
+    using Way = StationScreen::Need::Way;
+    const double until = now() + seconds;
+    while (now() < until) {
+        const auto n = restingNeed();
+        if (!n) {
+            wait(kFrame);
+            continue;
+        }
+        if (n->way == way) return n;
+        if (n->way == Way::Bite) return std::nullopt;  // nothing comes after the eating
+        const Rect b = worldBox(*n->item);
+        const Vec2 item{b.midX(), b.midY()};
+        if (n->way == Way::Tap) {
+            tap(item);
+            wait(0.6);  // what the tap starts (a topping flying in) is under way
+            continue;
+        }
+        const Rect t = station().nodeToWorldTransform().apply(n->target);
+        const Vec2 target{t.midX(), t.midY()};
+        down(item);
+        for (int k = 1; k <= 12 && station().isDragging(); ++k) {
+            wait(kFrame);
+            move(item + (target - item) * (float(k) / 12));
+        }
+        for (int k = 0; n->way == Way::Stir && k < 300 && station().isDragging(); ++k) {
+            wait(kFrame);
+            move(target + Vec2(k % 2 ? 6.0f : -6.0f, k % 4 < 2 ? 4.0f : -4.0f));
+        }
+        up(target);
+        wait(0.1);
+    }
+    return std::nullopt;
+}
+
 namespace {
 void walk(const Node* n, const std::function<void(const Node*)>& fn) {
     fn(n);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,15 @@ protected:
     void bring(e2d::Vec2 from, e2d::Vec2 to, int moves = 6) { drag(from, to, moves); }
     // Runs frames until `done` holds, at most `seconds`.
     void waitFor(const std::function<bool()>& done, double seconds = 15);
+    // Plays on as a player does, by the station's need(): taps what is to be tapped, brings
+    // each item onto its target (stirring there), until the need is `way` with touches on
+    // (and its item at rest). That need, or none within `seconds`.
+    std::optional<StationScreen::Need> playUntil(StationScreen::Need::Way way, double seconds = 120);
+    // The need while touches are on, with an item to drag or stir at rest (a button to
+    // tap may pulse); none otherwise.
+    std::optional<StationScreen::Need> restingNeed() const;
+    // A node's box on screen.
+    static e2d::Rect worldBox(const e2d::Node& n);
 
     // The sprite showing `picture` whose anchor is nearest to `at` on screen (null if none
     // shows it within 2 points).

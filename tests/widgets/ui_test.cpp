@@ -1,4 +1,6 @@
 // Buttons and scroll views driven by real touch input through the director.
+#include <cmath>
+
 #include "widgets_fixture.hpp"
 
 using namespace e2d;
@@ -305,6 +307,76 @@ TEST_F(UiTest, ScrollToAnEndGlidesSlowingDownAndLandsExactly) {
     list->scrollToTop(0.5f);
     seconds(0.5);
     EXPECT_EQ(list->innerContainer()->position().y, -210);
+}
+
+// By default a finger stops a glide to an end where it is; a strip told that taps do not
+// stop its glides goes on under a tap or a finger held still, and a drag takes over.
+TEST_F(UiTest, AGlideToAnEndGoesOnUnderTapsWhenToldTo) {
+    struct Case {
+        const char* name;
+        bool tapsStop;
+        std::function<void(UiTest&)> touch;
+        float endsAt;  // strip x once it has settled; NAN: where the touch left it
+    };
+    const Case cases[] = {
+        {"tap stops", true,
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.up(568, 320);
+         },
+         NAN},
+        {"tap", false,
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.up(568, 320);
+         },
+         0},
+        {"held still", false,
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.move(572, 321);  // inside the threshold
+             t.seconds(1.5);
+             t.up(572, 321);
+         },
+         0},
+        {"cancelled", false,
+         [](UiTest& t) {
+             t.down(568, 320);
+             t.cancel(568, 320);
+         },
+         0},
+        {"drag", false,
+         [](UiTest& t) {
+             t.down(568, 320);
+             for (int i = 1; i <= 5; ++i) {
+                 t.frames(1);
+                 t.move(568 - 40.0f * float(i), 320);
+             }
+             t.seconds(0.5);  // held there, so the release flings nothing
+             t.up(368, 320);
+         },
+         NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sv = strip();
+        sv->setTapsStopGlides(c.tapsStop);
+        frames(1);
+        sv->scrollToRight(0);
+        sv->scrollToLeft(1.5f);
+        seconds(0.3);
+        c.touch(*this);
+        const float left = stripX(*sv);
+        seconds(3);
+        if (std::isnan(c.endsAt)) {
+            EXPECT_LT(stripX(*sv), -300) << "stopped short of the left end";
+            EXPECT_EQ(stripX(*sv), left) << "and stays where the touch left it";
+        } else {
+            EXPECT_EQ(stripX(*sv), c.endsAt);
+        }
+        EXPECT_FALSE(sv->isScrolling());
+        sv->removeFromParent();
+    }
 }
 
 TEST_F(UiTest, ADragThatScrollsNeverTapsAButtonInside) {

@@ -88,6 +88,9 @@ public:
     void scrollToRight(float seconds, bool attenuated = true);
     void scrollToTop(float seconds, bool attenuated = true);
     void scrollToBottom(float seconds, bool attenuated = true);
+    // On by default: a finger that touches the view stops a glide to an end where it is.
+    // Off: a tap, or a finger held still, lets the glide go on; a drag still takes over.
+    void setTapsStopGlides(bool on);
     // Adds to the inner container.
     void addItem(Ptr<Node> child, int z = 0);
 

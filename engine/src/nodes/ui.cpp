@@ -162,7 +162,7 @@ float along(ScrollDirection d, Vec2 v) { return d == ScrollDirection::Horizontal
 
 struct ScrollView::Impl {
     ScrollDirection dir = ScrollDirection::Horizontal;
-    bool bounce = false, bar = true, clip = true;
+    bool bounce = false, bar = true, clip = true, tapsStopGlides = true;
     // The followed touch.
     int touchId = 0;
     bool following = false, dragScroll = false;
@@ -229,6 +229,8 @@ bool ScrollView::isScrollBarEnabled() const { return impl_->bar; }
 void ScrollView::setClippingEnabled(bool on) { impl_->clip = on; }
 bool ScrollView::isClippingEnabled() const { return impl_->clip; }
 
+void ScrollView::setTapsStopGlides(bool on) { impl_->tapsStopGlides = on; }
+
 void ScrollView::addItem(Ptr<Node> child, int z) { inner_->addChild(std::move(child), z); }
 
 void ScrollView::scrollToLeft(float seconds, bool attenuated) {
@@ -278,7 +280,7 @@ void ScrollView::onEnter() {
         m.dragScroll = false;
         m.touchId = t.id;
         m.velocity = 0;
-        m.autoOn = false;  // a finger stops any glide
+        if (m.tapsStopGlides) m.autoOn = false;  // a finger stops a glide to an end
         m.samples.clear();
         m.samples.emplace_back(director().time(), offsetOf(m.dir, *inner_));
         return true;
@@ -288,6 +290,7 @@ void ScrollView::onEnter() {
         if (!m.following || t.id != m.touchId) return;
         if (!m.dragScroll && !isScrollingTouch(t)) return;
         m.dragScroll = true;
+        m.autoOn = false;  // the finger's drag takes over from a glide
         const Limits lim = limitsOf(m.dir, contentSize(), innerContainerSize());
         float offset = offsetOf(m.dir, *inner_);
         float delta = along(m.dir, t.location - t.previousLocation);
