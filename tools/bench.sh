@@ -2,8 +2,9 @@
 # Every benchmark in bench/, printed as one table per part. Builds the dev preset first.
 # Mesa's threaded GL front end stays off throughout (mesa_glthread=false): it moves the
 # driver's work to a thread of its own, so main-thread figures would measure the driver's trick.
-#   tools/bench.sh            the game's screens (GLES2 on headless EGL), plus the same
-#                             visit without GL for the game's own peak memory
+#   tools/bench.sh            the game's screens (GLES2 on headless EGL) at 1136x640 and
+#                             1920x1080, plus the same visit without GL for the game's own
+#                             peak memory
 #   tools/bench.sh --peers    also our bunnymark beside the peer engines, in one run of
 #                             shared/peers/run.sh (Xvfb + llvmpipe; NS=... as it takes)
 #   tools/bench.sh --profile  also where the game thread's time goes in our bunnymark at
@@ -35,6 +36,8 @@ export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1 mesa_glthread=false
 
 echo "== screens (1136x640, GLES2 on llvmpipe; per frame, steady state, each frame finished)"
 build/bin/bench_screens 2>/dev/null
+echo "== screens in a 1920x1080 framebuffer (a large window: drawn at 1136x640, stretched once)"
+build/bin/bench_screens --size 1920x1080 2>/dev/null | grep -vE '^(launch|longest|peak)'
 echo "== screens without GL (the game's own memory, no driver)"
 build/bin/bench_screens --no-gl 2>/dev/null | grep -E '^(launch|peak)'
 

@@ -21,6 +21,7 @@ import gzip
 import json
 import os
 import plistlib
+import re
 import shlex
 import shutil
 import subprocess
@@ -28,7 +29,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-from PIL import Image
+from PIL import Image, ImageFilter
 
 SCRIPT = os.path.abspath(__file__)
 # Mastering: effects and music are normalised to peaks that leave headroom, so that the
@@ -280,10 +281,137 @@ def cell(part):
     return framed.crop(box), (2 - left, 2 - top), clear
 
 
-def build_pages(pages_file, out_dir, pages, alone):
+MAX_MESH_BANDS, MAX_EDGES = 8, 64  # as the engine's kMaxMeshBands and its picture mesh
+BAND_COST, MIN_OPAQUE = 128, 65536  # a band's cost in pixels; the least opaque middle split off
+
+
+def mesh(image, min_opaque=MIN_OPAQUE):
+    """Where a picture shows: parts [top, bottom, top left, top right, bottom left, bottom
+    right, opaque] in bands of rows, around every texel that linear filtering can pull a
+    non-clear texel into, each band cut in three columns that line up with the bands above
+    and below, its middle opaque where every texel filtering reads there is. None when the
+    whole rectangle does as well; one empty part when nothing shows. The same mesh as the
+    engine makes for pictures it decodes itself."""
+    w, h = image.size
+    alpha = image.getchannel("A")
+    shows = alpha.point(lambda a: 255 if a else 0).filter(ImageFilter.MaxFilter(3))
+    solid = alpha.point(lambda a: 255 if a == 255 else 0).filter(ImageFilter.MinFilter(3))
+    rows = []
+    for y in range(h):
+        box = shows.crop((0, y, w, y + 1)).getbbox()
+        runs = [m.span() for m in re.finditer(rb"\xff+", solid.crop((0, y, w, y + 1)).tobytes())]
+        longest = max(runs, key=lambda r: r[1] - r[0]) if runs else None
+        rows.append(((box[0], box[2]) if box else None, longest))
+    # Where colour reaches the picture's border, the whole picture's edge there is the edge
+    # between drawn and not: a mesh edge along it must be that same edge, corner to corner,
+    # or the rasteriser (snapping each corner apart) may put a pixel by it on the other
+    # side. Down the sides that takes the whole height: the whole rectangle then.
+    if alpha.crop((0, 0, 1, h)).getbbox() or alpha.crop((w - 1, 0, w, h)).getbbox():
+        return None
+    ink_top, ink_bottom = alpha.crop((0, 0, w, 1)).getbbox(), alpha.crop((0, h - 1, w, h)).getbbox()
+    step = (h + MAX_EDGES - 1) // MAX_EDGES
+    edges = list(range(0, h, step)) + [h]
+    n = len(edges)
+    span = {}
+    for i in range(n - 1):
+        lo, hi = None, None
+        for j in range(i + 1, n):
+            for y in range(edges[j - 1], edges[j]):
+                if rows[y][0]:
+                    lo = rows[y][0][0] if lo is None else min(lo, rows[y][0][0])
+                    hi = rows[y][0][1] if hi is None else max(hi, rows[y][0][1])
+            span[i, j] = (lo, hi) if lo is not None else None
+    def band_area(i, j, s):
+        # A band along a border with colour spans the picture's width there (see below), so
+        # it pays for its wider end: thin such bands win.
+        top = w if i == 0 and ink_top else s[1] - s[0]
+        bottom = w if j == n - 1 and ink_bottom else s[1] - s[0]
+        return (edges[j] - edges[i]) * (top + bottom) // 2
+    none = float("inf")
+    best = [[none] * n for _ in range(MAX_MESH_BANDS + 1)]
+    came = [[0] * n for _ in range(MAX_MESH_BANDS + 1)]
+    best[0][0] = 0
+    for k in range(MAX_MESH_BANDS + 1):
+        for j in range(1, n):
+            for i in range(j):
+                s = span[i, j]
+                before = k if s is None else k - 1
+                if before < 0 or best[before][i] == none:
+                    continue
+                a = best[before][i] + (0 if s is None else band_area(i, j, s))
+                if a < best[k][j]:
+                    best[k][j], came[k][j] = a, i
+    bands = 0
+    for k in range(1, MAX_MESH_BANDS + 1):
+        cost = best[k][n - 1] + k * BAND_COST
+        if best[k][n - 1] != none and (best[bands][n - 1] == none or
+                                       cost < best[bands][n - 1] + bands * BAND_COST):
+            bands = k
+    if bands == 0:
+        return [[0, 0, 0, 0, 0, 0, False]]
+    chosen, j, k = [], n - 1, bands  # [y0, y1, shows, opaque or None], top to bottom
+    while j > 0:
+        i = came[k][j]
+        if span[i, j]:
+            y0, y1 = edges[i], edges[j]
+            while not rows[y0][0]:  # rows where nothing shows at the band's ends are left out
+                y0 += 1
+            while not rows[y1 - 1][0]:
+                y1 -= 1
+            lo, hi = 0, w
+            for y in range(y0, y1):
+                run = rows[y][1]
+                lo, hi = (max(lo, run[0]), min(hi, run[1])) if run else (0, 0)
+                if hi <= lo:
+                    break
+            opaque = (lo, hi) if hi > lo and (hi - lo) * (y1 - y0) >= min_opaque else None
+            chosen.append([y0, y1, span[i, j], opaque])
+            k -= 1
+        j = i
+    chosen.reverse()
+    # A band along a border with colour spans the picture's width there, so its middle
+    # cannot be drawn apart.
+    if ink_top:
+        chosen[0][3] = None
+    if ink_bottom:
+        chosen[-1][3] = None
+    # Bands that touch share their edge, corners and all, so that no pixel along it is drawn
+    # twice or missed: a middle that cannot line up with its neighbour's is blended.
+    touching = [i > 0 and chosen[i - 1][1] == chosen[i][0] for i in range(len(chosen))]
+    for i in range(1, len(chosen)):
+        a, b = chosen[i - 1], chosen[i]
+        if touching[i] and a[3] and b[3] and max(a[3][0], b[3][0]) >= min(a[3][1], b[3][1]):
+            smaller = a if (a[3][1] - a[3][0]) * (a[1] - a[0]) < (b[3][1] - b[3][0]) * (b[1] - b[0]) else b
+            smaller[3] = None
+
+    def edge(*bands):
+        lo = min(b[2][0] for b in bands)
+        hi = max(b[2][1] for b in bands)
+        middles = [b[3] for b in bands if b[3]]
+        if not middles:
+            return (lo, hi, hi, hi)
+        return (lo, max(m[0] for m in middles), min(m[1] for m in middles), hi)
+    parts = []
+    for i, b in enumerate(chosen):
+        top = edge(b, chosen[i - 1]) if touching[i] else edge(b)
+        bottom = edge(b, chosen[i + 1]) if i + 1 < len(chosen) and touching[i + 1] else edge(b)
+        if i == 0 and ink_top:
+            top = (0, w, w, w)
+        if i + 1 == len(chosen) and ink_bottom:
+            bottom = (0, w, w, w)
+        for c in range(3):
+            if top[c] == top[c + 1] and bottom[c] == bottom[c + 1]:
+                continue
+            opaque = c == 1 and b[3] is not None
+            parts.append([b[0], b[1], top[c], top[c + 1], bottom[c], bottom[c + 1], opaque])
+    return None if parts == [[0, h, 0, w, 0, w, False]] else parts
+
+
+def build_pages(pages_file, out_dir, pages, alone, shipped):
     """Each page holds its pictures without their clear margins (one clear texel kept, so
     filtering at the cut matches the picture's); pages.json tells where each one lies. A
-    picture drawn alone elsewhere lists its own file among its places."""
+    picture drawn alone elsewhere lists its own file among its places. The index also
+    gives every shipped picture's mesh."""
     index = {"pages": {}, "pictures": {}}
     tiles = {}  # by picture: its cell and where the kept part lies in it
     for pictures in pages.values():
@@ -332,6 +460,12 @@ def build_pages(pages_file, out_dir, pages, alone):
             json.dump(index, f, indent=1, sort_keys=True)
     for picture in sorted(alone):
         index["pictures"][picture]["in"].append({"page": picture})
+    index["meshes"] = {}
+    for picture in sorted(shipped):
+        with Image.open(os.path.join(out_dir, picture)) as im:
+            parts = mesh(im.convert("RGBA"))
+        if parts:
+            index["meshes"][picture] = parts
     replace_or_clean(temp_beside(output), output, write_index)
 
 
@@ -500,10 +634,11 @@ def plan(src_dir, out_dir):
     if not pages_files:
         return jobs, None
     pages, alone = page_plan(pages_files, shipped)
-    inputs = sorted({os.path.join(out_dir, p) for pictures in pages.values() for p in pictures})
-    # The folder too: a screen's file taken out changes the pages.
+    # The index holds every picture's mesh, so it follows every picture; and the folder
+    # too: a screen's file taken out changes the pages.
+    inputs = sorted(os.path.join(out_dir, p) for p in shipped)
     return jobs, (pages_dir, os.path.join(out_dir, "pages.json"), [pages_dir] + pages_files + [SCRIPT] + inputs,
-                  lambda src, out: build_pages(src, os.path.dirname(out), pages, alone))
+                  lambda src, out: build_pages(src, os.path.dirname(out), pages, alone, shipped))
 
 
 def run_jobs(jobs, workers):

@@ -4,6 +4,7 @@
 //
 //   bunnymark VARIANT N [WARMUP] [FRAMES] [MAX_WARM_S] [MAX_MEAS_S] [SHOT|-]
 //   VARIANT: sprite (SDL2 window, GLES2 context, vsync off) or headless (EGL, no display)
+// The picture is the contract's bunny.png (see bunnyPicture), drawn straight-alpha.
 #include <GLES2/gl2.h>
 #include <SDL.h>
 #include <sys/resource.h>
@@ -46,35 +47,14 @@ struct Bunny {
     e2d::Sprite* sprite;
 };
 
-// A 32x32 rabbit head: round face, two long ears with pink insides, dark eyes. Edges are
-// anti-aliased by coverage so rotated bunnies blend smoothly. Premultiplied RGBA.
-std::vector<std::uint8_t> bunnyPicture() {
-    std::vector<std::uint8_t> px(32 * 32 * 4, 0);
-    auto ellipse = [](double x, double y, double cx, double cy, double rx, double ry) {
-        const double d = std::sqrt((x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry));
-        return std::clamp((1 - d) * std::min(rx, ry) + 0.5, 0.0, 1.0);  // ~1 px soft edge
-    };
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const double fx = x + 0.5, fy = y + 0.5;
-            const double face = ellipse(fx, fy, 16, 21, 10, 9);
-            const double ears = std::max(ellipse(fx, fy, 10.5, 8, 3.5, 8), ellipse(fx, fy, 21.5, 8, 3.5, 8));
-            const double inner = std::max(ellipse(fx, fy, 10.5, 8.5, 1.6, 5.5), ellipse(fx, fy, 21.5, 8.5, 1.6, 5.5));
-            const double eyes = std::max(ellipse(fx, fy, 12.5, 19.5, 1.6, 2), ellipse(fx, fy, 19.5, 19.5, 1.6, 2));
-            const double nose = ellipse(fx, fy, 16, 24, 1.8, 1.3);
-            const double cover = std::max(face, ears);
-            // Fur, then pink on the ears and nose, then the eyes on top.
-            double r = 245, g = 240, b = 235;
-            const double pink = std::max(inner * (1 - face), nose);
-            r += (240 - r) * pink, g += (150 - g) * pink, b += (170 - b) * pink;
-            r *= 1 - 0.85 * eyes, g *= 1 - 0.85 * eyes, b *= 1 - 0.8 * eyes;
-            std::uint8_t* p = &px[std::size_t(y * 32 + x) * 4];
-            p[0] = std::uint8_t(std::lround(r * cover));
-            p[1] = std::uint8_t(std::lround(g * cover));
-            p[2] = std::uint8_t(std::lround(b * cover));
-            p[3] = std::uint8_t(std::lround(255 * cover));
-        }
-    return px;
+// The contract's picture: $BUNNY_PNG (set by the peers' run), else assets/bunny.png
+// from where the bench runs, in straight alpha as the file holds it.
+bool bunnyPicture(int& w, int& h, std::vector<std::uint8_t>& rgba, std::string& error) {
+    const char* env = std::getenv("BUNNY_PNG");
+    const std::string path = env && *env ? env : "assets/bunny.png";
+    if (hdk::egl::readPng(path, w, h, rgba, error)) return true;
+    error = "cannot read the bunny picture \"" + path + "\" (" + error + "); set BUNNY_PNG";
+    return false;
 }
 
 double processCpuSeconds() {
@@ -248,7 +228,16 @@ int main(int argc, char** argv) {
     ClearColour cleared(*renderer, e2d::Color4F{26 / 255.0f, 26 / 255.0f, 31 / 255.0f, 1});
     director.setRenderer(&cleared);
     auto scene = e2d::Scene::create();
-    auto picture = e2d::Texture::fromPixels(32, 32, bunnyPicture(), "bunny");
+    int bw = 0, bh = 0;
+    std::vector<std::uint8_t> straight;
+    if (!bunnyPicture(bw, bh, straight, error)) {
+        std::fprintf(stderr, "bunnymark: %s\n", error.c_str());
+        return 1;
+    }
+    auto picture = e2d::Texture::fromPixels(bw, bh, std::move(straight), "bunny.png");
+    // HDK_WHOLE_QUADS=1 draws every bunny's whole rectangle, to compare the screenshot with.
+    const char* whole = std::getenv("HDK_WHOLE_QUADS");
+    const bool meshed = !(whole && std::string(whole) == "1");
 
     Rng rng;
     std::vector<Bunny> bunnies(std::size_t(args.n));
@@ -261,6 +250,8 @@ int main(int argc, char** argv) {
         b.vr = (2 * rng.next() - 1) * 3;
         b.a = 0.5 + 0.5 * rng.next();
         auto s = e2d::Sprite::createWithTexture(picture);
+        s->setBlendFunc(e2d::BlendFunc::straight());
+        s->setMeshed(meshed);
         s->setOpacity(std::uint8_t(std::lround(b.a * 255)));
         scene->addChild(s);
         b.sprite = s.get();

@@ -1,9 +1,12 @@
-// bench_screens [--no-gl] [--peaks]: the game's screens, each reached the way a player reaches it
+// bench_screens [--no-gl] [--peaks] [--size WxH] [--shots DIR]: the game's screens, each reached the way a
+// player reaches it
 // (launch, title, play, level 1, each station's completion hand-off through the loading
 // screen, then the stations of levels 2 and 3 that exist), measured in steady state:
 //   cpu    main-thread CPU per frame: update and draw submission (CLOCK_THREAD_CPUTIME_ID)
-//   frame  wall time per frame (mean and 95th percentile), until the GPU is done, at 1136 x 640
+//   frame  wall time per frame (mean and 95th percentile), until the GPU is done, in a
+//          1136 x 640 framebuffer (--size another; --shots writes each screen's picture)
 //   draws  draw calls per frame (Renderer::drawCallsLastFrame)
+//   screens pixels rasterised per frame, in screens' worth (1.00 = the window's area once)
 //   allocs heap allocations per frame (a counting global operator new)
 //   tex    texture memory the renderer holds in GL
 //   pix    picture pixels held on the CPU (decoded, not on the GPU yet); tex + pix is what
@@ -34,6 +37,8 @@
 #include "screens/LevelScreen.hpp"
 #include "screens/LoadingScreen.hpp"
 #include "screens/SceneRegistry.hpp"
+
+#include "png/png_file.hpp"
 
 // ---- allocation counting ----------------------------------------------------------------
 namespace {
@@ -91,13 +96,15 @@ struct Frame {
     double cpuMs = 0, wallMs = 0;
     long allocations = 0;
     std::size_t draws = 0;
+    double screens = 0;
 };
 
 double mb(std::size_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
 class Bench {
 public:
-    Bench(bool gl, bool peaks) : gl_(gl), peaks_(peaks) {}
+    Bench(bool gl, bool peaks, e2d::Size framebuffer, std::string shots)
+        : gl_(gl), peaks_(peaks), framebuffer_(framebuffer), shots_(std::move(shots)) {}
 
     int run() {
         char dir[] = "/tmp/hdk-bench-screens-XXXXXX";
@@ -106,7 +113,7 @@ public:
             return 1;
         }
         const auto t0 = Clock::now();
-        hdk::GameDriver game({dir, HDK_BENCH_ASSETS, gl_});
+        hdk::GameDriver game({dir, HDK_BENCH_ASSETS, gl_, framebuffer_});
         game_ = &game;
         if (gl_ && !game.renderer())
             std::fprintf(stderr, "bench_screens: no GL (%s); nothing is drawn\n", game.glError().c_str());
@@ -133,11 +140,11 @@ public:
         game.shutdown();
         std::filesystem::remove_all(dir);
 
-        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms", "draws",
-                    "allocs", "tex MB", "pix MB", "rss MB", "open ms");
+        std::printf("%-22s %8s %9s %9s %7s %8s %8s %8s %8s %8s %10s\n", "screen", "cpu ms", "frame ms", "p95 ms",
+                    "draws", "screens", "allocs", "tex MB", "pix MB", "rss MB", "open ms");
         for (const Row& r : rows_) {
-            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.1f %8.2f %8.2f %8.1f", r.name.c_str(), r.cpuMs, r.wallMs,
-                        r.p95Ms, r.draws, r.allocations, r.textureMb, r.pixelMb, r.residentMb);
+            std::printf("%-22s %8.3f %9.3f %9.3f %7.1f %8.2f %8.1f %8.2f %8.2f %8.1f", r.name.c_str(), r.cpuMs,
+                        r.wallMs, r.p95Ms, r.draws, r.screens, r.allocations, r.textureMb, r.pixelMb, r.residentMb);
             if (r.openMs >= 0) std::printf(" %10.2f", r.openMs);
             std::printf("\n");
         }
@@ -157,8 +164,8 @@ public:
 private:
     struct Row {
         std::string name;
-        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, allocations = 0, openMs = -1, residentMb = 0, textureMb = 0,
-               pixelMb = 0;
+        double cpuMs = 0, wallMs = 0, p95Ms = 0, draws = 0, screens = 0, allocations = 0, openMs = -1, residentMb = 0,
+               textureMb = 0, pixelMb = 0;
     };
 
     // The peak since the last part ended is this part's; the next starts from now.
@@ -178,7 +185,11 @@ private:
         if (game_->renderer()) glFinish();
         f.wallMs = ms(Clock::now() - w0);
         f.allocations = t_allocations;
-        if (game_->renderer()) f.draws = game_->renderer()->drawCallsLastFrame();
+        if (const e2d::GlRenderer* r = game_->renderer()) {
+            f.draws = r->drawCallsLastFrame();
+            const e2d::Size fb = r->framebufferSize();
+            f.screens = r->pixelsLastFrame() / double(fb.width * fb.height);
+        }
         ++frameCount_;
         // Read every frame: the kernel's high-water mark is brought up to date only when
         // memory is unmapped, so a peak handed back another way (a heap trimmed in place)
@@ -223,6 +234,7 @@ private:
     void measure(const std::string& name, double openMs = -1) {
         std::vector<Frame> frames;
         for (int i = 0; i < kMeasured; ++i) frames.push_back(frame());
+        if (!shots_.empty() && game_->renderer()) shoot(name);
         Row r;
         r.name = name;
         r.openMs = openMs;
@@ -231,6 +243,7 @@ private:
             r.cpuMs += f.cpuMs / kMeasured;
             r.wallMs += f.wallMs / kMeasured;
             r.draws += double(f.draws) / kMeasured;
+            r.screens += f.screens / kMeasured;
             r.allocations += double(f.allocations) / kMeasured;
             walls.push_back(f.wallMs);
         }
@@ -270,7 +283,18 @@ private:
         }
     }
 
+    // The screen as it stands, into the shots folder as NAME.png.
+    void shoot(const std::string& name) {
+        const e2d::Size fb = game_->renderer()->framebufferSize();
+        const auto px = game_->renderer()->readPixels();
+        std::string error;
+        if (!hdk::egl::writePng(shots_ + "/" + name + ".png", int(fb.width), int(fb.height), px.data(), error))
+            std::fprintf(stderr, "bench_screens: %s\n", error.c_str());
+    }
+
     bool gl_, peaks_;
+    e2d::Size framebuffer_;
+    std::string shots_;
     hdk::GameDriver* game_ = nullptr;
     std::vector<std::pair<std::string, double>> partPeakMb_;
     long frameCount_ = 0;
@@ -284,15 +308,24 @@ private:
 
 int main(int argc, char** argv) {
     bool gl = true, peaks = false;
+    int w = 1136, h = 640;
+    std::string shots;
     for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--no-gl") {
+        const std::string a = argv[i];
+        char end = 0;
+        if (a == "--no-gl") {
             gl = false;
-        } else if (std::string(argv[i]) == "--peaks") {
+        } else if (a == "--peaks") {
             peaks = true;
+        } else if (a == "--size" && i + 1 < argc && std::sscanf(argv[i + 1], "%dx%d%c", &w, &h, &end) == 2 && w > 0 &&
+                   h > 0 && w <= 8192 && h <= 8192) {
+            ++i;
+        } else if (a == "--shots" && i + 1 < argc) {
+            shots = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_screens [--no-gl] [--peaks]\n");
+            std::fprintf(stderr, "usage: bench_screens [--no-gl] [--peaks] [--size WxH] [--shots DIR]\n");
             return 2;
         }
     }
-    return Bench(gl, peaks).run();
+    return Bench(gl, peaks, e2d::Size(float(w), float(h)), shots).run();
 }

@@ -312,6 +312,10 @@ private:
                         const e2d::Size px = drawableSize(window_);
                         renderer_->resize(px);
                         d.view()->setFrameSize(px);
+                        // Text is rasterised as large as the window shows it, so that a
+                        // large window's labels stay sharp.
+                        const e2d::Size design = d.view()->designResolution();
+                        d.setContentScale(std::max(1.0f, std::min(px.width / design.width, px.height / design.height)));
                         exposed_ = true;
                         break;
                     }

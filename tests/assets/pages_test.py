@@ -56,7 +56,7 @@ class Pages(unittest.TestCase):
                 if name not in pictures:
                     pictures[name] = picture(rng)
                     pictures[name].save(os.path.join(folder, name))
-        build_assets.build_pages("pages", folder, plan, set(alone))
+        build_assets.build_pages("pages", folder, plan, set(alone), set(pictures))
         with open(os.path.join(folder, "pages.json"), encoding="utf-8") as f:
             return pictures, json.load(f), folder
 
@@ -80,6 +80,47 @@ class Pages(unittest.TestCase):
                     for x in range(-1, iw + 1):
                         self.assertEqual(read(page, ax + x, ay + y), read(image, ix + x, iy + y),
                                          f"{name} in {place['page']} at {x}, {y} of its part")
+
+    def test_each_mesh_covers_what_filtering_shows_and_is_opaque_only_where_all_of_it_is(self):
+        names = [f"p{i}.png" for i in range(40)]
+        pictures, index, _ = self.build({"A": names})
+        clear, disc = Image.new("RGBA", (30, 20)), Image.new("RGBA", (120, 90))
+        for y in range(90):
+            for x in range(120):
+                d = ((x - 60) ** 2 / 57 ** 2 + (y - 45) ** 2 / 42 ** 2) ** 0.5
+                if d < 1 and (x, y) != (30, 45):  # a disc with a soft rim and a hole
+                    disc.putpixel((x, y), (200, 100, 50, 255 if d < 0.9 else 128))
+        cases = [(n, pictures[n], index["meshes"].get(n)) for n in names]
+        # The disc's opaque middle is small: let a small one go apart.
+        cases += [("clear", clear, build_assets.mesh(clear)),
+                  ("disc", disc, build_assets.mesh(disc, min_opaque=1024))]
+        self.assertEqual(cases[-2][2], [[0, 0, 0, 0, 0, 0, False]], "nothing to draw")
+        self.assertTrue(any(p[6] for p in cases[-1][2]), "the disc's middle is opaque")
+        for name, image, parts in cases:
+            w, h = image.size
+            parts = parts or [[0, h, 0, w, 0, w, False]]
+            self.assertLessEqual(len(parts), 3 * build_assets.MAX_MESH_BANDS, name)
+
+            def inside(px, py, part):
+                top, bottom, tl, tr, bl, br, _ = part
+                if not top <= py <= bottom or top == bottom:
+                    return False
+                f = (py - top) / (bottom - top)
+                return tl + (bl - tl) * f <= px <= tr + (br - tr) * f
+
+            def around(x, y):
+                return [read(image, x + dx, y + dy)[3] for dy in (-1, 0, 1) for dx in (-1, 0, 1)]
+            for y in range(h):
+                for x in range(w):
+                    near = around(x, y)
+                    corners = ((0.01, 0.01), (0.99, 0.01), (0.5, 0.5), (0.01, 0.99), (0.99, 0.99))
+                    points = [(x + fx, y + fy) for fx, fy in corners]
+                    for px, py in points:
+                        holders = [p for p in parts if inside(px, py, p)]
+                        if any(near):
+                            self.assertTrue(holders, f"{name}: texel {x}, {y} shows and is left out")
+                        if any(p[6] for p in holders):
+                            self.assertEqual(min(near), 255, f"{name}: texel {x}, {y} is drawn unblended")
 
     def test_a_picture_drawn_alone_elsewhere_lists_its_own_file(self):
         _, index, _ = self.build({"A": ["bg.png", "a.png"], "B": ["b.png"]}, alone=["bg.png"])

@@ -376,6 +376,19 @@ TEST_F(Pages, ABrokenIndexIsOneMessageAndPicturesComeFromTheirFiles) {
     EXPECT_EQ(warningsAbout("pages.json"), 1u);
 }
 
+// A picture's mesh from the index is used as it is, unless it reaches outside the picture:
+// then it is said once and the whole picture is drawn.
+TEST_F(Pages, AMeshReachingOutsideItsPictureIsSaidOnceAndNotUsed) {
+    writeWhite("a.png", 4, 2);
+    writeWhite("b.png", 4, 2);
+    std::ofstream(dir_ / "pages.json") << R"({"pages": {}, "pictures": {},
+        "meshes": {"a.png": [[0, 2, 1, 3, 0, 4, false]], "b.png": [[0, 2, 0, 9, 0, 9, true]]}})";
+    Ptr<Texture> a = director().textures().get("a.png"), b = director().textures().get("b.png");
+    EXPECT_EQ(a->mesh(), (std::vector<MeshPart>{{0, 2, 1, 3, 0, 4, false}}));
+    EXPECT_TRUE(b->mesh().empty());
+    EXPECT_EQ(trace.logsMentioning("the mesh of picture \"b.png\" reaches outside it"), 1);
+}
+
 // Numbers of the index are whole and within a picture's reach, checked before any sum
 // (which could overflow) and never cut to fit (2^32 + 640 is no 640).
 TEST_F(Pages, NumbersOutOfRangeRefuseTheIndex) {
@@ -391,13 +404,16 @@ TEST_F(Pages, NumbersOutOfRangeRefuseTheIndex) {
         {"/pictures/a.png/inner/2", 2.5, "inner width is 2.5"},
         {"/pictures/a.png/in/0/at/1", -1, "y is -1"},
         {"/pictures/a.png/inner/3", "2", "inner height is \"2\""},
+        {"/meshes/a.png/0/2", -1, "the mesh of \"a.png\" is -1"},
+        {"/meshes/a.png/0/0", 3, "the mesh of \"a.png\" is out of order"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pointer);
         EngineTest::TearDown();
         startDirector(dir_.string());
         nlohmann::json index = nlohmann::json::parse(R"({"pages": {"page-A.png": {"size": [8, 8], "screen": "A"}},
-            "pictures": {"a.png": {"size": [4, 2], "inner": [1, 0, 2, 2], "in": [{"page": "page-A.png", "at": [1, 1]}]}}})");
+            "pictures": {"a.png": {"size": [4, 2], "inner": [1, 0, 2, 2], "in": [{"page": "page-A.png", "at": [1, 1]}]}},
+            "meshes": {"a.png": [[0, 2, 1, 3, 1, 3, false]]}})");
         index[nlohmann::json::json_pointer(c.pointer)] = c.value;
         std::ofstream(dir_ / "pages.json") << index.dump();
         writeWhite("a.png", 4, 2);

@@ -352,6 +352,93 @@ TEST_F(SpritePixels, ClipKeepsContentInsideItsBoxEvenWhenSortedAbove) {
             << "(" << p.x << "," << p.y << "): " << at(int(p.x), int(p.y));
 }
 
+// The pixels counted are those the rasteriser fills: for opaque red sprites on black,
+// the pixels that changed, whether turned, cut by the window's edge or by a clip.
+TEST_F(SpritePixels, PixelsCountedAreThoseShadedWithinTheWindowAndItsClips) {
+    const std::string red = picture("red.png", 100, 60, [](int, int) { return kRed; });
+    auto add = [&](e2d::Node& parent, Vec2 at, float rotation) {
+        auto s = e2d::Sprite::create(red);
+        s->setPosition(at.x, at.y);
+        s->setRotation(rotation);
+        parent.addChild(s);
+    };
+    add(*scene_, {300, 300}, 30);
+    add(*scene_, {10, 500}, 0);     // 60 of its 100 columns are off the window
+    add(*scene_, {800, 635}, 45);   // its top corner is off the window
+    auto view = ClipBox::create();  // clips to 600..640 x 100..200
+    view->setContentSize({40, 100});
+    view->setPosition(600, 100);
+    scene_->addChild(view);
+    add(*view, {20, 50}, 10);
+    run();
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < pixels_.size(); i += 4) changed += pixels_[i] != 0;  // red
+    EXPECT_NEAR(renderer_->pixelsLastFrame(), double(changed), 0.005 * double(changed))
+        << "counted " << renderer_->pixelsLastFrame() << ", " << changed << " drawn";
+    EXPECT_GT(changed, 6000u + 2400u + 4000u + 3000u);
+}
+
+// A picture is drawn only where it shows, its opaque middle unblended: the same pixels
+// as its whole rectangle (within a level, where texture coordinates round differently
+// across the other triangles), with fewer of them shaded, also along the picture edge
+// its colour reaches. Turned, scaled, faded, tinted,
+// added, over a backdrop and over each other.
+TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
+    const std::string disc = picture("disc.png", 200, 140, [](int x, int y) {
+        const double d = std::hypot((x - 100) / 95.0, (y - 62) / 65.0);  // cut by the top edge
+        if (d >= 1 || (x == 60 && y == 70)) return kClear;
+        return Rgba{180 + x % 50, 90 + y % 60, 40, d < 0.9 ? 255 : 120};
+    });
+    scene_->addChild(fill("back.png", {30, 60, 90, 255}));
+    std::vector<e2d::Sprite*> sprites;
+    auto add = [&](Vec2 at, float rotation, float scale, std::uint8_t opacity, e2d::BlendFunc blend) {
+        auto s = e2d::Sprite::create(disc);
+        s->setPosition(at.x, at.y);
+        s->setRotation(rotation);
+        s->setScale(scale);
+        s->setOpacity(opacity);
+        s->setBlendFunc(blend);
+        scene_->addChild(s);
+        sprites.push_back(s.get());
+        return s;
+    };
+    add({200, 200}, 0, 1, 255, e2d::BlendFunc::premultiplied());
+    add({260, 240}, 33, 1.7f, 255, e2d::BlendFunc::premultiplied());
+    add({600, 300}, -71, 0.6f, 255, e2d::BlendFunc::premultiplied())->setColor({120, 255, 200, 255});
+    add({800, 420}, 12, 1.2f, 128, e2d::BlendFunc::premultiplied());
+    add({900, 200}, 90, 1, 255, e2d::BlendFunc::additive());
+    // Many small ones whose colour reaches their top edge, turned every way: the pixels
+    // along that edge are where a mesh edge not the picture's own would show.
+    const std::string tip = picture("tip.png", 20, 20, [](int x, int y) {
+        return std::abs(x - 10) <= 2 + y / 3 && y < 17 ? Rgba{250, 200, 120, 255} : kClear;
+    });
+    for (int i = 0; i < 600; ++i) {
+        auto s = e2d::Sprite::create(tip);
+        s->setPosition(20 + float(i % 40) * 27.3f, 20 + float(i / 40) * 40.1f);
+        s->setRotation(float(i) * 7.37f);
+        s->setOpacity(std::uint8_t(150 + i % 100));
+        scene_->addChild(s);
+        sprites.push_back(s.get());
+    }
+    for (e2d::Sprite* s : sprites) s->setMeshed(false);
+    run();
+    const std::vector<std::uint8_t> whole = pixels_;
+    const double wholePixels = renderer_->pixelsLastFrame();
+    for (e2d::Sprite* s : sprites) s->setMeshed(true);
+    frame();
+    int worst = 0;
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+        const int d = std::abs(int(whole[i]) - int(pixels_[i]));
+        worst = std::max(worst, d);
+        differing += d > 0;
+    }
+    EXPECT_LE(worst, 1) << differing << " channels differ";
+    EXPECT_LT(differing, whole.size() / 1000);
+    EXPECT_LT(renderer_->pixelsLastFrame(), wholePixels - 0.1 * 5 * 200 * 140 - 0.1 * 600 * 400)
+        << "the corners are not shaded";
+}
+
 // With frame drawing off the window keeps the frame drawn last while time runs, render
 // textures still fill at once, and drawFrame() shows the scene as it stands.
 // Sprites wholly off the window, or wholly outside a clip, cost no draw call: they no
@@ -546,6 +633,39 @@ INSTANTIATE_TEST_SUITE_P(Render, ExactFit,
                          [](const auto& info) {
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
+
+// A window much larger than the design shades the frame at the design size and stretches
+// it onto the window once: a render texture filled mid-frame and what comes after it land
+// on the same frame.
+class LargeWindow : public SpritePixels {
+protected:
+    void SetUp() override { open(1920, 1080); }
+};
+
+TEST_F(LargeWindow, DrawsTheFrameAtTheDesignSizeAndStretchesItOnce) {
+    scene_->addChild(fill("back.png", {0, 0, 255, 255}));
+    auto rt = e2d::RenderTexture::create(100, 100);
+    rt->setPosition(300, 300);
+    scene_->addChild(rt);
+    auto red = e2d::Sprite::create(picture("red.png", 100, 100, [](int, int) { return kRed; }));
+    red->setPosition(800, 300);
+    scene_->addChild(red);
+    auto green = e2d::Sprite::create(picture("green.png", 100, 100, [](int, int) { return kGreen; }));
+    green->setAnchorPoint({0, 0});
+    e2d::director().runWithScene(scene_);
+    rt->begin(e2d::Color4F{0, 0, 0, 0});
+    rt->drawNode(*green);
+    rt->end();
+    frame();
+    const float sx = 1920 / 1136.0f, sy = 1080 / 640.0f;
+    auto px = [&](float x, float y) { return pixel(int(x * sx), int(y * sy)); };
+    EXPECT_TRUE(near(px(300, 300), kGreen, 0)) << px(300, 300);
+    EXPECT_TRUE(near(px(800, 300), kRed, 0)) << px(800, 300);
+    EXPECT_TRUE(near(px(100, 500), kBlue, 0)) << px(100, 500);
+    EXPECT_DOUBLE_EQ(renderer_->pixelsLastFrame(), 1136.0 * 640 + 3 * 100 * 100 + 1920.0 * 1080)
+        << "the green into the texture, the backdrop, the texture and the red at the design size, then "
+           "the window once";
+}
 
 // A picture read from a file keeps no CPU copy once it is on the GPU: readied ahead it
 // never has a whole one, and decoded for its first draw it gives its copy to the upload.

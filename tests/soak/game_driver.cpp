@@ -34,8 +34,9 @@ private:
 };
 
 GameDriver::GameDriver(Options o) : o_(std::move(o)), sink_(std::make_unique<Sink>(*this)) {
-    if (o_.gl && (gl_ = egl::HeadlessGl::create(int(kView.width), int(kView.height), glError_)))
-        renderer_ = e2d::makeGlRenderer(kView, kDesignSize);
+    const e2d::Size fb = o_.framebuffer;
+    if (o_.gl && (gl_ = egl::HeadlessGl::create(int(fb.width), int(fb.height), glError_)))
+        renderer_ = e2d::makeGlRenderer(fb, kDesignSize);
 }
 
 GameDriver::~GameDriver() { shutdown(); }

@@ -24,9 +24,10 @@ class HeadlessGl;
 class GameDriver {
 public:
     struct Options {
-        std::string dataDir;   // the settings file goes here
-        std::string assetDir;  // the built asset folder
-        bool gl = false;       // draw with the GLES2 renderer on headless EGL (when there is one)
+        std::string dataDir;               // the settings file goes here
+        std::string assetDir;              // the built asset folder
+        bool gl = false;                   // draw with the GLES2 renderer on headless EGL (when there is one)
+        e2d::Size framebuffer{1136, 640};  // that renderer's framebuffer, in pixels
         // Also hears every trace event (scenes, sounds, host calls...), when given.
         e2d::TraceSink* observer = nullptr;
     };

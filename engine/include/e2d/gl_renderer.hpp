@@ -63,6 +63,10 @@ public:
     // and pictures made in memory from their pixels, render targets drawn again from what
     // was drawn into them since their last clear.
     virtual void contextRestored() = 0;
+    // Pixels the last frame rasterised, render-texture passes included: the area each
+    // quad covers on its target, clipped to the target and its scissor box (clears are
+    // not counted). For benchmarks; divided by the window's area, screens' worth.
+    virtual double pixelsLastFrame() const = 0;
 };
 
 // Needs a current GLES2 context. `design` is the space the scene is laid out in; it is

@@ -35,7 +35,25 @@ struct BlendFunc {
     static constexpr BlendFunc premultiplied() { return {}; }
     static constexpr BlendFunc additive() { return {BlendFactor::SrcAlpha, BlendFactor::One}; }
     static constexpr BlendFunc erase() { return {BlendFactor::Zero, BlendFactor::OneMinusSrcAlpha}; }
+    // For a picture whose pixels are straight alpha (not premultiplied): a sprite drawn
+    // so takes its colour straight too.
+    static constexpr BlendFunc straight() { return {BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha}; }
+    // What is drawn takes the place of what was there (renderers draw it unblended).
+    static constexpr BlendFunc replace() { return {BlendFactor::One, BlendFactor::Zero}; }
 };
+
+// A part of a picture's mesh, in picture pixels (top row first): a band of rows from
+// `top` to `bottom`, reaching from `topLeft` to `topRight` along its top and from
+// `bottomLeft` to `bottomRight` along its bottom; `opaque` when every sample inside it is
+// (drawn without blending when nothing fades it). Parts meet corner to corner.
+struct MeshPart {
+    float top = 0, bottom = 0, topLeft = 0, topRight = 0, bottomLeft = 0, bottomRight = 0;
+    bool opaque = false;
+    constexpr bool operator==(const MeshPart&) const = default;
+};
+// The most bands of rows a picture's mesh has; with its opaque middles split off, at most
+// three parts a band.
+inline constexpr int kMaxMeshBands = 8;
 
 class TextureCache;
 class Renderer;
@@ -55,6 +73,7 @@ struct PageIndex {
     std::unordered_map<std::string, PackedPicture> packed;
     std::unordered_map<std::string, std::string> screens;  // of each page
     std::unordered_set<std::string> later;                 // pages marked "later"
+    std::unordered_map<std::string, std::vector<MeshPart>> meshes;
 };
 }  // namespace detail
 // What a renderer keeps for one texture (its GPU names): made by the renderer, owned by the
@@ -106,6 +125,10 @@ public:
     // clear) and where that part's top-left corner lies in the page.
     const Rect& inner() const { return inner_; }
     Vec2 atInPage() const { return at_; }
+    // Where the picture shows (see MeshPart): from the asset build's index, or worked out
+    // when the picture is decoded on the CPU. Empty: the whole rectangle.
+    // A picture not decoded yet is decoded for it (its first draw would decode it anyway).
+    const std::vector<MeshPart>& mesh() const;
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
     // A clear coverage picture: two bytes a texel, both the coverage, drawn as
@@ -125,11 +148,14 @@ private:
     friend class TextureCache;
     Texture() = default;
     void decode() const;
+    void setMesh(std::vector<MeshPart> parts) const;
     int w_ = 0, h_ = 0;
     std::string name_;
     mutable Ptr<Texture> page_;
     mutable Vec2 at_;
     Rect inner_;
+    mutable std::vector<MeshPart> mesh_;
+    mutable bool meshKnown_ = false;  // from the index, or worked out from the pixels
     // While a packed picture's page is still to be chosen: its cache and its entry there.
     mutable TextureCache* choosing_ = nullptr;
     const void* packed_ = nullptr;
@@ -163,6 +189,9 @@ private:
 // picture one screen draws from its page and others from that file. It takes a page only
 // when that page serves already or belongs to the screen counting most, and votes for
 // none, so that a screen showing it never loads another screen's page for it.
+// Its "meshes": {file: [[top, bottom, topLeft, topRight, bottomLeft, bottomRight, opaque],
+// ...]} give each shipped picture's mesh (see MeshPart); a mesh reaching outside its
+// picture is said once and not used.
 class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);
@@ -193,9 +222,11 @@ private:
     using Placement = detail::PagePlacement;
     using Packed = detail::PackedPicture;
     Ptr<Texture> load(const std::string& file, const std::string& path);
+    std::vector<MeshPart> meshFor(const std::string& file, const Rect& within);
     void choosePage(const Texture& t);
     void readPages();
     std::string dir_;
+    std::unordered_map<std::string, std::vector<MeshPart>> meshes_;  // from the index
     std::unordered_map<std::string, Ptr<Texture>> cache_, pages_;
     std::unordered_map<std::string, Packed> packed_;
     std::unordered_map<std::string, std::string> screens_;  // of each page
@@ -218,6 +249,9 @@ public:
     void setBlendFunc(BlendFunc b) { blend_ = b; }
     BlendFunc blendFunc() const { return blend_; }
     void setColor(Color4B c) { color_ = c; }  // multiplied with the picture (alpha unused)
+    // Draws only where the picture shows (its mesh); on by default. Off, the whole
+    // rectangle is drawn, as some benchmarks compare.
+    void setMeshed(bool on) { meshed_ = on; }
     Color4B color() const { return color_; }
 
     void draw(Renderer& r, const Affine& nodeToWorld) override;
@@ -233,6 +267,7 @@ protected:
     // Picture rows are top row first (v = 0 at the top); render targets hold theirs bottom
     // row first, so sprites showing them are flipped.
     bool flipY_ = false;
+    bool meshed_ = true;
 };
 
 }  // namespace e2d

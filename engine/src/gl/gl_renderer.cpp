@@ -38,6 +38,9 @@ constexpr std::size_t kStreamBytesPerFrame = 512 << 10;
 constexpr int kBandRows = 32;
 
 constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
+// A window with more than this many times the design's pixels is drawn through a canvas
+// of the design's size.
+constexpr float kCanvasAbove = 1.5f;
 
 const char* const kVertexShader = R"(
 attribute vec2 a_pos;
@@ -85,6 +88,7 @@ struct GpuTexture {
     GLuint fbo = 0;
     bool fboAsked = false;      // a framebuffer for it is recorded (the recording side's view)
     bool coverage = false;      // two bytes a texel, both the coverage (the labels' glyph page)
+    bool nearest = false;       // its filter is GL_NEAREST now (played side only)
     std::uint32_t version = 0;  // of the texture's pixels when uploaded
     std::size_t bytes = 0;
     int width = 0, height = 0;
@@ -220,6 +224,7 @@ struct Command {
     std::uint32_t clip;   // index into clips_ (0 = none)
     std::uint32_t first;  // first quad in quads_
     std::uint32_t count;
+    bool nearest;  // every quad shows its texels one to one (see texelExact)
 };
 
 // A GL target as recorded: the size it is drawn at and the design space mapped onto it.
@@ -237,6 +242,7 @@ struct Op {
     GpuTexture* texture = nullptr;         // Target (null: window), Upload, Framebuffer, Draw (null: solid)
     BlendFunc blend;                       // Draw
     bool scissor = false;                  // Draw: `box` is its scissor box
+    bool nearest = false;                  // Draw: sampled nearest (the same pixels, see texelExact)
     bool taken = false;                    // Upload: `pixels` are Frame::taken[first], freed once uploaded
     int box[4] = {};                       // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
     float f[4] = {};                       // Target: projection; Clear: premultiplied colour
@@ -338,16 +344,19 @@ public:
         mergeFloor_ = 0;
         unsorted_ = false;
         lastZ_ = -INFINITY;
-        bindTarget(windowTarget());
+        bindTarget(frameTarget());
         recordClear(clear);
     }
 
     void endFrame() override {
-        flush(0);
+        if (canvas_) drawThroughCanvas();
+        else flush(0);
         commands_.clear();
         quads_.clear();
         lastDrawCalls_ = drawCalls_;
         drawCalls_ = 0;
+        lastPixels_ = pixels_;
+        pixels_ = 0;
         if (!threaded()) play();
     }
 
@@ -364,14 +373,20 @@ public:
                              Rect(),
                              {quads, quads + count}});
         const std::size_t before = quads_.size();
+        bool nearest = texture != nullptr;
         for (std::size_t i = 0; i < count; ++i)
-            if (!outside(quads[i])) quads_.push_back(quads[i]);
+            if (!outside(quads[i])) {
+                quads_.push_back(quads[i]);
+                pixels_ += coveredPixels(quads[i]);
+                nearest = nearest && texelExact(quads[i], *texture) && large(quads[i]);
+            }
         const auto kept = std::uint32_t(quads_.size() - before);
         if (kept == 0) return;
         const std::uint32_t clip = clipStack_.back();
         if (commands_.size() > mergeFloor_) {
             Command& last = commands_.back();
-            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip) {
+            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip &&
+                last.nearest == nearest) {
                 last.count += kept;
                 return;
             }
@@ -379,7 +394,7 @@ public:
         if (globalZ < lastZ_) unsorted_ = true;
         lastZ_ = globalZ;
         commands_.push_back(
-            {globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before), kept});
+            {globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before), kept, nearest});
     }
 
     // A clip applies to the quads queued while it is pushed, wherever their global z
@@ -440,7 +455,7 @@ public:
         mergeFloor_ = mergeFloor;
         unsorted_ = unsorted;
         lastZ_ = lastZ;
-        bindTarget(windowTarget());
+        bindTarget(canvas_ ? canvasTarget() : windowTarget());
         // Inline, the target holds the result when this returns, as it would without
         // recording.
         if (!threaded()) play();
@@ -463,6 +478,7 @@ public:
     }
 
     std::size_t drawCallsLastFrame() const override { return lastDrawCalls_; }
+    double pixelsLastFrame() const override { return lastPixels_; }
     std::size_t textureBytes() const override { return life_->textureBytes; }
 
     void present() override {
@@ -601,6 +617,66 @@ private:
 
     Target windowTarget() const { return {nullptr, int(fb_.width), int(fb_.height), design_}; }
 
+    // What a frame is drawn onto. A window much larger than the design would shade every
+    // picture's pixels several times over (each stretched to it anyway): the frame is
+    // drawn at the design size onto a canvas, and the canvas stretched onto the window
+    // once, unblended.
+    Target frameTarget() {
+        const int w = int(std::lround(design_.width)), h = int(std::lround(design_.height));
+        if (fb_.width * fb_.height <= kCanvasAbove * design_.width * design_.height || w <= 0 || h <= 0) {
+            canvas_ = nullptr;
+            return windowTarget();
+        }
+        if (!canvas_ || canvas_->width() != w || canvas_->height() != h)
+            canvas_ = Texture::makeTarget(w, h, "window canvas");
+        const std::shared_ptr<GpuTexture> gt = gpuTexture(*canvas_);
+        building().keep.push_back(gt);
+        if (!gt->fboAsked) {
+            gt->fboAsked = true;
+            Op op{OpKind::Framebuffer};
+            op.texture = gt.get();
+            building().ops.push_back(op);
+        }
+        return canvasTarget();
+    }
+
+    Target canvasTarget() { return {gpuTexture(*canvas_).get(), canvas_->width(), canvas_->height(), design_}; }
+
+    // The frame's commands in drawing order onto the canvas up to the first text (a
+    // coverage texture), the canvas onto the whole window, then the rest onto the window
+    // itself: text, drawn last as a rule, stays as sharp as the window (its glyphs drawn at
+    // the director's content scale).
+    void drawThroughCanvas() {
+        std::stable_sort(commands_.begin(), commands_.end(),
+                         [](const Command& a, const Command& b) { return a.z < b.z; });
+        const auto text = std::find_if(commands_.begin(), commands_.end(),
+                                       [](const Command& c) { return c.texture && c.texture->isCoverage(); });
+        after_.assign(text, commands_.end());
+        commands_.erase(text, commands_.end());
+        unsorted_ = true;  // each command's quads are copied from the queue, which stays
+        flush(0);
+        // The text was counted at the canvas's size; it is drawn at the window's.
+        auto textPixels = [this] {
+            double n = 0;
+            for (const Command& c : after_)
+                for (std::uint32_t i = c.first; i < c.first + c.count; ++i) n += coveredPixels(quads_[i]);
+            return n;
+        };
+        pixels_ -= textPixels();
+        bindTarget(windowTarget());
+        pixels_ += textPixels();
+        // The canvas's rows are bottom row first.
+        const float w = design_.width, h = design_.height;
+        const Color4B white{255, 255, 255, 255};
+        const Quad q{{{0, 0, 0, 0, white}, {w, 0, 1, 0, white}, {0, h, 0, 1, white}, {w, h, 1, 1, white}}};
+        pixels_ += coveredPixels(q);
+        quads_.push_back(q);
+        commands_.assign(1, Command{-INFINITY, 0, canvas_.get(), BlendFunc::replace(), 0,
+                                    std::uint32_t(quads_.size() - 1), 1, false});
+        commands_.insert(commands_.end(), after_.begin(), after_.end());
+        flush(0);
+    }
+
     void bindTarget(const Target& t) {
         Op op{OpKind::Target};
         op.texture = t.texture;
@@ -625,8 +701,14 @@ private:
     // a pixel on each side (the scissor box is rounded to whole pixels).
     void updateVisible() {
         visible_ = Rect(Vec2(), current_.space);
+        shownPixels_ = Rect(0, 0, float(current_.width), float(current_.height));
+        toPixels_[0] = current_.space.width > 0 ? float(current_.width) / current_.space.width : 0;
+        toPixels_[1] = current_.space.height > 0 ? float(current_.height) / current_.space.height : 0;
         const std::uint32_t clip = clipStack_.back();
         if (clip == 0 || current_.width <= 0 || current_.height <= 0) return;
+        int box[4];
+        scissorBox(clip, box);
+        shownPixels_ = intersect(shownPixels_, Rect(float(box[0]), float(box[1]), float(box[2]), float(box[3])));
         const float px = current_.space.width / float(current_.width);
         const float py = current_.space.height / float(current_.height);
         const Rect& c = clips_[clip];
@@ -642,6 +724,84 @@ private:
             y0 = std::min(y0, q.v[i].y), y1 = std::max(y1, q.v[i].y);
         }
         return x1 <= visible_.minX() || x0 >= visible_.maxX() || y1 <= visible_.minY() || y0 >= visible_.maxY();
+    }
+
+    // Whether a quad covers a quarter of the current target or more: only there is nearest
+    // filtering worth switching a texture's filter for (a page's small pieces are not).
+    bool large(const Quad& q) const {
+        return std::abs(q.v[1].x - q.v[0].x) * std::abs(q.v[2].y - q.v[0].y) >=
+               0.25f * current_.space.width * current_.space.height;
+    }
+
+    // Whether a quad shows texture `t` one texel to a pixel of the current target, texel
+    // edges on pixel edges, unturned: every pixel centre then falls on a texel centre, where
+    // linear filtering reads that texel alone, so nearest filtering gives the same pixels
+    // for a quarter of the reads (most screens' backgrounds). A quad is checked as drawn
+    // with its edges along the axes; one turned fails the first test.
+    bool texelExact(const Quad& q, const Texture& t) const {
+        constexpr float eps = 1e-3f;
+        float x[4], y[4], u[4], v[4];
+        for (int i = 0; i < 4; ++i) {
+            x[i] = q.v[i].x * toPixels_[0], y[i] = q.v[i].y * toPixels_[1];
+            u[i] = q.v[i].u * float(t.width()), v[i] = q.v[i].v * float(t.height());
+        }
+        auto same = [](float a, float b) { return std::abs(a - b) < eps; };
+        auto whole = [&](float a) { return same(a, std::round(a)); };
+        // Corners bottom-left, bottom-right, top-left, top-right: edges along the axes.
+        if (!same(x[0], x[2]) || !same(x[1], x[3]) || !same(y[0], y[1]) || !same(y[2], y[3])) return false;
+        if (!same(u[0], u[2]) || !same(u[1], u[3]) || !same(v[0], v[1]) || !same(v[2], v[3])) return false;
+        const float dx = x[1] - x[0], du = u[1] - u[0], dy = y[2] - y[0], dv = v[2] - v[0];
+        if (dx <= 0 || dy <= 0 || !same(dx, du) || !same(dy, std::abs(dv))) return false;
+        // Pictures run top row first (v falls as y rises); render targets the other way.
+        return whole(x[0] - u[0]) && whole(dv < 0 ? y[0] + v[0] : y[0] - v[0]);
+    }
+
+    // The area, in pixels of the current target, that a quad's two triangles cover there
+    // (within its scissor box): what the rasteriser shades for it.
+    double coveredPixels(const Quad& q) const {
+        Vec2 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = {q.v[i].x * toPixels_[0], q.v[i].y * toPixels_[1]};
+        return clippedArea(p[0], p[1], p[2], shownPixels_) + clippedArea(p[2], p[1], p[3], shownPixels_);
+    }
+
+    // The area of triangle abc inside `r`.
+    static double clippedArea(Vec2 a, Vec2 b, Vec2 c, const Rect& r) {
+        auto area = [](const Vec2* v, int n) {
+            double twice = 0;
+            for (int i = 0; i < n; ++i) {
+                const Vec2 &p = v[i], &q = v[(i + 1) % n];
+                twice += double(p.x) * q.y - double(q.x) * p.y;
+            }
+            return std::abs(twice) / 2;
+        };
+        Vec2 poly[7] = {a, b, c}, next[7];
+        int n = 3;
+        const float x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+        const float y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+        if (x0 >= r.minX() && x1 <= r.maxX() && y0 >= r.minY() && y1 <= r.maxY()) return area(poly, n);
+        // Sutherland-Hodgman against each side of r in turn: `in` says which side is kept,
+        // `cross` where an edge meets that side.
+        auto side = [&](auto in, auto cross) {
+            int m = 0;
+            for (int i = 0; i < n; ++i) {
+                const Vec2 &p = poly[i], &q = poly[(i + 1) % n];
+                if (in(p)) next[m++] = p;
+                if (in(p) != in(q)) next[m++] = cross(p, q);
+            }
+            std::copy(next, next + m, poly);
+            n = m;
+        };
+        auto atX = [](float x) {
+            return [x](Vec2 p, Vec2 q) { return Vec2(x, p.y + (q.y - p.y) * (x - p.x) / (q.x - p.x)); };
+        };
+        auto atY = [](float y) {
+            return [y](Vec2 p, Vec2 q) { return Vec2(p.x + (q.x - p.x) * (y - p.y) / (q.y - p.y), y); };
+        };
+        side([&](Vec2 p) { return p.x >= r.minX(); }, atX(r.minX()));
+        side([&](Vec2 p) { return p.x <= r.maxX(); }, atX(r.maxX()));
+        side([&](Vec2 p) { return p.y >= r.minY(); }, atY(r.minY()));
+        side([&](Vec2 p) { return p.y <= r.maxY(); }, atY(r.maxY()));
+        return n < 3 ? 0 : area(poly, n);
     }
 
     // The GL texture of `t`, its upload recorded on first use (and again if it was made
@@ -741,7 +901,7 @@ private:
             std::size_t count = head.count;
             std::size_t j = i + 1;
             while (j < n && cmds[j].texture == head.texture && cmds[j].blend == head.blend &&
-                   cmds[j].clip == head.clip) {
+                   cmds[j].clip == head.clip && cmds[j].nearest == head.nearest) {
                 count += cmds[j].count;
                 ++j;
             }
@@ -755,6 +915,7 @@ private:
                 }
             }
             op.blend = head.blend;
+            op.nearest = head.nearest;
             if (head.clip != 0) {
                 op.scissor = true;
                 scissorBox(head.clip, op.box);
@@ -937,7 +1098,7 @@ private:
         glActiveTexture(GL_TEXTURE0);
         const Program* program = nullptr;
         BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
-        bool scissor = false;
+        bool scissor = false, blending = true;
         GLuint bound = ~0u;
         for (const Op& op : f.ops) {
             switch (op.kind) {
@@ -980,7 +1141,13 @@ private:
                     } else if (scissor) {
                         glDisable(GL_SCISSOR_TEST), scissor = false;
                     }
-                    if (!(op.blend == blend)) {
+                    // Replacing needs no blending: the rasteriser then never reads the target.
+                    if (const bool on = !(op.blend == BlendFunc::replace()); on != blending) {
+                        blending = on;
+                        if (on) glEnable(GL_BLEND);
+                        else glDisable(GL_BLEND);
+                    }
+                    if (blending && !(op.blend == blend)) {
                         blend = op.blend;
                         glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
                     }
@@ -996,6 +1163,12 @@ private:
                     if (op.texture && op.texture->tex != bound) {
                         bound = op.texture->tex;
                         glBindTexture(GL_TEXTURE_2D, bound);
+                    }
+                    if (op.texture && op.texture->nearest != op.nearest) {
+                        op.texture->nearest = op.nearest;
+                        const GLint filter = op.nearest ? GL_NEAREST : GL_LINEAR;
+                        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+                        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
                     }
                     drawRange(op.first, op.count);
                     break;
@@ -1019,6 +1192,7 @@ private:
     GLuint makeTexture(GpuTexture& gt, const void* pixels) {
         glGenTextures(1, &gt.tex);
         glBindTexture(GL_TEXTURE_2D, gt.tex);
+        gt.nearest = false;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1127,7 +1301,7 @@ private:
     GLuint ibo_ = 0, windowFbo_ = 0;
     std::vector<std::uint8_t> band_;  // rows of a picture going up, while any is
     // Recorded only.
-    std::vector<Command> commands_, order_;
+    std::vector<Command> commands_, order_, after_;
     std::vector<Quad> quads_;
     std::vector<Rect> clips_{Rect()};
     std::vector<std::uint32_t> clipStack_{0};
@@ -1137,6 +1311,10 @@ private:
     bool unsorted_ = false;
     float lastZ_ = -INFINITY;
     std::size_t drawCalls_ = 0, lastDrawCalls_ = 0;
+    Ptr<Texture> canvas_;  // the frame at the design size, in a large window
+    double pixels_ = 0, lastPixels_ = 0;
+    float toPixels_[2] = {1, 1};                          // design points to the current target's pixels
+    Rect shownPixels_;                                    // the current target, or its scissor box, in pixels
     std::vector<std::shared_ptr<GpuTexture>> streaming_;  // prepared pictures not all up yet
     TargetHistory* recording_ = nullptr;                  // of the render target being drawn into
     bool lost_ = false;                                   // no context: frames are recorded and dropped

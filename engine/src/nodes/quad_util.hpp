@@ -81,6 +81,32 @@ inline bool pictureQuad(const Texture& t, Rect local, float u0, float v0, float 
     return true;
 }
 
+// The quad of a part of picture `t`'s mesh, the picture stretched over `content` (node
+// space, origin at its bottom left), in the coordinates of the texture it is drawn from.
+inline Quad meshQuad(const Texture& t, const MeshPart& p, Size content, const Affine& toWorld,
+                     Color4B premultipliedColor) {
+    const float w = float(t.width()), h = float(t.height());
+    const Texture* page = t.page();
+    // Picture pixels to the drawn texture's: a packed picture's stored part sits at atInPage().
+    const float pw = page ? float(page->width()) : w, ph = page ? float(page->height()) : h;
+    const Vec2 shift = page ? t.atInPage() - t.inner().origin : Vec2();
+    const float corners[4][2] = {
+        {p.bottomLeft, p.bottom}, {p.bottomRight, p.bottom}, {p.topLeft, p.top}, {p.topRight, p.top}};
+    // A page stores only the picture's inner part, where all its colour lies: a mesh
+    // reaching past it (along a border the colour reaches) is cut to it, as the whole
+    // quad is.
+    const Rect in = page ? t.inner() : Rect(0, 0, w, h);
+    Quad q;
+    for (int i = 0; i < 4; ++i) {
+        const float x = std::clamp(corners[i][0], in.minX(), in.maxX());
+        const float y = std::clamp(corners[i][1], in.minY(), in.maxY());
+        // So that the picture's own corners come out exactly as its whole quad's.
+        const Vec2 at = toWorld.apply(Vec2(x / w * content.width, (h - y) / h * content.height));
+        q.v[i] = Vertex{at.x, at.y, (shift.x + x) / pw, (shift.y + y) / ph, premultipliedColor};
+    }
+    return q;
+}
+
 // The texture a picture's quads are drawn from.
 inline Texture* drawnTexture(Texture* t) { return t && t->page() ? t->page() : t; }
 

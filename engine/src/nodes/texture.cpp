@@ -13,6 +13,7 @@
 #include "e2d/sprite.hpp"
 #include "nodes/embedded_image.hpp"
 #include "nodes/page_index.hpp"
+#include "nodes/picture_mesh.hpp"
 
 namespace e2d {
 
@@ -125,6 +126,19 @@ PageIndex parsePageIndex(std::string_view text) {
         out.screens[page] = sheet.at("screen").get<std::string>();
         if (sheet.value("later", false)) out.later.insert(page);
     }
+    if (const auto m = index.find("meshes"); m != index.end())
+        for (const auto& [file, list] : m->items()) {
+            const std::string name = "the mesh of \"" + file + "\"";
+            std::vector<MeshPart>& parts = out.meshes[file];
+            for (const auto& part : list) {
+                if (parts.size() >= 3 * std::size_t(kMaxMeshBands))
+                    throw std::out_of_range(name + " has too many parts");
+                float v[6];
+                for (std::size_t i = 0; i < 6; ++i) v[i] = float(indexNumber(part.at(i), 0, edge, name));
+                if (v[0] > v[1] || v[2] > v[3] || v[4] > v[5]) throw std::out_of_range(name + " is out of order");
+                parts.push_back({v[0], v[1], v[2], v[3], v[4], v[5], part.at(6).get<bool>()});
+            }
+        }
     return out;
 }
 
@@ -179,12 +193,31 @@ std::unique_ptr<detail::PngRows> Texture::openRows() {
     return rows;
 }
 
+const std::vector<MeshPart>& Texture::mesh() const {
+    // A packed picture has the index's mesh; a picture on the GPU without its pixels
+    // here keeps what it has (none, unless the index gave one).
+    if (meshKnown_ || packed_ || target_ || coverage_ || placeholder_) return mesh_;
+    if (pending_) decode();  // works the mesh out too
+    else if (!handedOver_ && pixels_.size() == std::size_t(w_) * std::size_t(h_) * 4)
+        setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+    return mesh_;
+}
+
+void Texture::setMesh(std::vector<MeshPart> parts) const {
+    mesh_ = std::move(parts);
+    meshKnown_ = true;
+}
+
 void Texture::decode() const {
     pending_ = false;
     handedOver_ = false;
     int w = 0, h = 0;
     std::string error;
-    if (loadPng(path_, w, h, pixels_, error) && w == w_ && h == h_) return;
+    if (loadPng(path_, w, h, pixels_, error) && w == w_ && h == h_) {
+        if (!meshKnown_) setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+        return;
+    }
+    setMesh({});
     if (error.empty()) error = "its size changed";
     logf("texture: cannot decode picture \"%s\" (%s); it shows as magenta", name_.c_str(), error.c_str());
     pixels_.assign(std::size_t(w_) * std::size_t(h_) * 4, 0);
@@ -224,6 +257,7 @@ void TextureCache::readPages() {
             detail::PageIndex index =
                 detail::parsePageIndex(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
             packed_ = std::move(index.packed);
+            meshes_ = std::move(index.meshes);
             screens_ = std::move(index.screens);
             later_ = std::move(index.later);
             return;
@@ -247,6 +281,7 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
         t->inner_ = p->second.inner;
         t->choosing_ = this;
         t->packed_ = &p->second;
+        t->setMesh(meshFor(file, Rect(0, 0, float(t->w_), float(t->h_))));
         pending_.emplace_back(t.get());
     } else {
         t = load(file, (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file);
@@ -295,7 +330,10 @@ void TextureCache::choosePage(const Texture& t) {
     if (!best) best = alone;
     const std::string page = best->page;
     Ptr<Texture>& texture = pages_[page];
-    if (!texture) texture = load(page, dir_ + "/" + page);
+    if (!texture) {
+        texture = load(page, dir_ + "/" + page);
+        texture->setMesh({});  // drawn from by its pictures, each with its own mesh
+    }
     auto take = [&](const Texture& x) {
         if (const Placement* at = placementIn(x, page)) {
             x.page_ = texture;
@@ -306,6 +344,21 @@ void TextureCache::choosePage(const Texture& t) {
     for (const auto& entry : cache_)
         if (entry.second.get() != &t && entry.second->choosing_) take(*entry.second);
     take(t);
+}
+
+// The index's mesh for a picture, if it lies within the picture; one that does not is
+// said once and the whole picture is drawn.
+std::vector<MeshPart> TextureCache::meshFor(const std::string& file, const Rect& within) {
+    const auto m = meshes_.find(file);
+    if (m == meshes_.end()) return {};
+    for (const MeshPart& p : m->second)
+        if (p.top < within.minY() || p.bottom > within.maxY() || std::min(p.topLeft, p.bottomLeft) < within.minX() ||
+            std::max(p.topRight, p.bottomRight) > within.maxX()) {
+            if (reported_.insert(file + "#mesh").second)
+                logf("texture: the mesh of picture \"%s\" reaches outside it; drawing the whole picture", file.c_str());
+            return {};
+        }
+    return m->second;
 }
 
 Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path) {
@@ -319,6 +372,7 @@ Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path
         t->name_ = file;
         t->path_ = path;
         t->pending_ = true;
+        if (meshes_.count(file)) t->setMesh(meshFor(file, Rect(0, 0, float(w), float(h))));
         pending_.emplace_back(t.get());
     } else {
         if (reported_.insert(file).second)
