@@ -104,7 +104,7 @@ private:
         });
         StepRow redSauce =
             saucing(kRed, 2, "Apply To Red Sauce", sauces()[0], red, bars_[0], [this] { advance(kYellow); });
-        redSauce.reached = [this, drizzle = redSauce.reached] {
+        redSauce.reached = [drizzle = redSauce.reached] {
             showSetting();
             drizzle();
         };

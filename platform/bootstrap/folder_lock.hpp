@@ -23,7 +23,7 @@ public:
 
 private:
     explicit FolderLock(int fd) : fd_(fd) {}
-    int fd_;
+    [[maybe_unused]] int fd_;  // the page takes no lock, so holds none
 };
 
 }  // namespace hdk
