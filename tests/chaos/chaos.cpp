@@ -465,6 +465,13 @@ private:
              (end == 0   ? "held"
               : end == 1 ? "cancelled"
                          : "lifted"));
+        slide(from, to, id, moves, frames);
+        if (end == 1) touch(TouchPhase::Cancelled, to, id);
+        else if (end > 1) touch(TouchPhase::Ended, to, id);
+    }
+
+    // A finger down at `from`, then `moves` even moves to `to` over `frames` frames.
+    void slide(Vec2 from, Vec2 to, int id, int moves, int frames) {
         touch(TouchPhase::Began, from, id);
         int done = 0;
         for (int k = 1; k <= moves && alive(); ++k) {
@@ -473,8 +480,6 @@ private:
             done = due;
             touch(TouchPhase::Moved, from + (to - from) * (float(k) / float(moves)), id);
         }
-        if (end == 1) touch(TouchPhase::Cancelled, to, id);
-        else if (end > 1) touch(TouchPhase::Ended, to, id);
     }
 
     // A point off the picture: in a letterbox bar left or right, below or above it, or
@@ -505,14 +510,7 @@ private:
              (end < 5   ? "cancelled"
               : end < 9 ? "lifted"
                         : "held"));
-        touch(TouchPhase::Began, from, id);
-        int done = 0;
-        for (int k = 1; k <= moves && alive(); ++k) {
-            const int due = k * frames / moves;
-            step(due - done);
-            done = due;
-            touch(TouchPhase::Moved, from + (to - from) * (float(k) / float(moves)), id);
-        }
+        slide(from, to, id, moves, frames);
         step(pick(3));
         if (end < 5) touch(TouchPhase::Cancelled, to, id);
         else if (end < 9) touch(TouchPhase::Ended, to, id);
