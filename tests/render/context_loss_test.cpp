@@ -43,6 +43,13 @@ protected:
     }
 
     // A bite out of `plate` at its own point `at`, keeping what is there.
+    // The dish drawn into the plate cleared to `clear`, as the eating stations snapshot it.
+    static void snapshot(e2d::RenderTexture& plate, e2d::Node& dish, e2d::Color4F clear) {
+        plate.begin(clear);
+        plate.drawNode(dish);
+        plate.end();
+    }
+
     void bite(e2d::RenderTexture& plate, e2d::Vec2 at) {
         auto b = e2d::Sprite::create("eating.png");
         b->setBlendFunc(e2d::BlendFunc::erase());
@@ -76,9 +83,7 @@ TEST_F(ContextLoss, EverythingDrawnComesBackTheSame) {
     dish->setPosition(150, 100);
     e2d::director().runWithScene(scene);
     for (int i = 0; i < 20; ++i) e2d::director().runFrame(1.0 / 60);  // the stars are out
-    plate->begin(e2d::Color4F{0, 0, 0, 0});
-    plate->drawNode(*dish);
-    plate->end();
+    snapshot(*plate, *dish, e2d::Color4F{0, 0, 0, 0});
     bite(*plate, {60, 60});
     bite(*plate, {200, 120});
 
@@ -101,16 +106,12 @@ TEST_F(ContextLoss, DrawingIntoARenderTargetAfterTheLossKeepsWhatItHeld) {
     auto dish = e2d::Sprite::create("Main_Hot Dog.png");
     dish->setPosition(150, 100);
     e2d::director().runWithScene(scene);
-    plate->begin(e2d::Color4F{0, 1, 0, 1});
-    plate->drawNode(*dish);
-    plate->end();
+    snapshot(*plate, *dish, e2d::Color4F{0, 1, 0, 1});
     bite(*plate, {60, 60});
     bite(*plate, {200, 120});
     const std::vector<std::uint8_t> reference = shown();
 
-    plate->begin(e2d::Color4F{0, 1, 0, 1});
-    plate->drawNode(*dish);
-    plate->end();
+    snapshot(*plate, *dish, e2d::Color4F{0, 1, 0, 1});
     bite(*plate, {60, 60});
     loseContext();
     bite(*plate, {200, 120});
