@@ -17,4 +17,10 @@ namespace e2d::detail {
 // rectangle does as well; one empty part when the picture is clear throughout.
 std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h);
 
+// One part around every texel linear filtering can pull a non-clear texel into, as
+// small as a part of straight sides can be: for a picture drawn sampled where each
+// pixel lies (see Renderer::drawPictureParts), whose parts need not meet its border exactly.
+// Its top and bottom are equal when the picture is clear throughout.
+MeshPart pictureHull(const std::uint8_t* rgba, int w, int h);
+
 }  // namespace e2d::detail
