@@ -3,6 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "nodes/quad_util.hpp"
@@ -47,6 +49,10 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
     // hold theirs bottom row first and are drawn flipped.
     const float vTop = flipY_ ? 1.0f : 0.0f, vBottom = flipY_ ? 0.0f : 1.0f;
     Texture* drawn = detail::drawnTexture(texture_.get());
+    if (blend_ == BlendFunc::straight() && c.r == 255 && c.g == 255 && c.b == 255 && !flipY_ && !texture_->page()) {
+        drawParts(r, nodeToWorld, c);
+        return;
+    }
     static const std::vector<MeshPart> whole;
     const std::vector<MeshPart>& mesh = flipY_ || !meshed_ ? whole : texture_->mesh();
     Quad q;
@@ -71,6 +77,34 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
         }
     if (opaque) r.drawQuads(drawn, BlendFunc::replace(), globalZOrder(), parts.data(), opaque);
     if (parts.size() > opaque) r.drawQuads(drawn, blend_, globalZOrder(), parts.data() + opaque, parts.size() - opaque);
+}
+
+// A picture of its own, straight and untinted, is drawn sampled where each pixel lies:
+// only its hull is shaded, and the pixels are those of its whole rectangle. A side along
+// the picture's border goes a little past it (the renderer leaves what lies outside
+// clear), so that no pixel the whole rectangle covers is missed where the rasteriser
+// rounds the two edges apart.
+void Sprite::drawParts(Renderer& r, const Affine& nodeToWorld, Color4B c) {
+    constexpr float kPast = 0.25f;  // picture pixels
+    Quad whole;
+    if (!detail::pictureQuad(*texture_, Rect(Vec2(), contentSize()), 0, 0, 1, 1, nodeToWorld, c, whole)) return;
+    const float w = float(texture_->width()), h = float(texture_->height());
+    const MeshPart* hull = meshed_ ? texture_->hull() : nullptr;
+    MeshPart p = hull ? *hull : MeshPart{0, h, 0, w, 0, w, false};
+    if (p.bottom <= p.top) return;  // clear throughout
+    if (p.top <= 0) p.top = -kPast;
+    if (p.bottom >= h) p.bottom = h + kPast;
+    if (std::min(p.topLeft, p.bottomLeft) <= 0) p.topLeft -= kPast, p.bottomLeft -= kPast;
+    if (std::max(p.topRight, p.bottomRight) >= w) p.topRight += kPast, p.bottomRight += kPast;
+    const float corners[4][2] = {
+        {p.bottomLeft, p.bottom}, {p.bottomRight, p.bottom}, {p.topLeft, p.top}, {p.topRight, p.top}};
+    Quad part;
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 at = nodeToWorld.apply(
+            Vec2(corners[i][0] / w * contentSize().width, (h - corners[i][1]) / h * contentSize().height));
+        part.v[i] = Vertex{at.x, at.y, 0, 0, c};
+    }
+    r.drawPictureParts(detail::drawnTexture(texture_.get()), blend_, globalZOrder(), whole, &part, 1);
 }
 
 void Sprite::dump(nlohmann::json& out) const {
