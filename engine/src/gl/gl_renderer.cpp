@@ -65,8 +65,8 @@ void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }
 )";
 
 // A picture sampled where each pixel lies (see drawPictureParts): its texture coordinates
-// are an affine map of the pixel's position, the same for every part of it, and clear
-// outside the picture. Each corner carries the map (a_uv and a_map) and the opacity.
+// are an affine map of the pixel's position, the same for every part of it. Each corner
+// carries the map (a_uv and a_map) and the opacity.
 const char* const kMappedVertex = R"(
 attribute vec2 a_pos;
 attribute vec2 a_uv;
@@ -84,6 +84,8 @@ void main() {
 }
 )";
 
+// KEEP: what of the picture's area is kept; outside it, parts reaching past the picture
+// are clear. Only across the borders they reach past is it tested (see kKeep).
 const char* const kMappedFragment = R"(
 precision highp float;
 uniform sampler2D u_tex;
@@ -94,9 +96,12 @@ void main() {
     vec3 at = vec3(gl_FragCoord.xy, 1.0);
     vec2 uv = vec2(dot(at, v_u), dot(at, v_v));
     vec4 t = texture2D(u_tex, uv);
-    gl_FragColor = vec4(t.rgb, t.a * v_alpha * float(uv == clamp(uv, 0.0, 1.0)));
+    gl_FragColor = vec4(t.rgb, t.a * v_alpha * KEEP);
 }
 )";
+// By the borders parts reach past: none, the left or right, the top or bottom, both.
+const char* const kKeep[4] = {"1.0", "float(uv.x == clamp(uv.x, 0.0, 1.0))", "float(uv.y == clamp(uv.y, 0.0, 1.0))",
+                              "float(uv == clamp(uv, 0.0, 1.0))"};
 
 const char* const kSolidFragment = R"(
 precision mediump float;
@@ -259,8 +264,9 @@ struct Command {
     std::uint32_t clip;   // index into clips_ (0 = none)
     std::uint32_t first;  // first quad in quads_
     std::uint32_t count;
-    bool nearest;         // every quad shows its texels one to one (see texelExact)
-    bool mapped = false;  // parts of pictures, two quads of storage each (see drawPictureParts)
+    bool nearest;           // every quad shows its texels one to one (see texelExact)
+    bool mapped = false;    // parts of pictures, two quads of storage each (see drawPictureParts)
+    std::uint8_t past = 0;  // mapped: the borders its parts reach past (see kKeep)
 };
 
 // A GL target as recorded: the size it is drawn at and the design space mapped onto it.
@@ -280,6 +286,7 @@ struct Op {
     bool scissor = false;                  // Draw: `box` is its scissor box
     bool nearest = false;                  // Draw: sampled nearest (the same pixels, see texelExact)
     bool mapped = false;                   // Draw: parts of pictures (see drawPictureParts)
+    std::uint8_t past = 0;                 // Draw, mapped: the borders its parts reach past (see kKeep)
     bool taken = false;                    // Upload: `pixels` are Frame::taken[first], freed once uploaded
     int box[4] = {};                       // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
     float f[4] = {};                       // Target: projection; Clear: premultiplied colour
@@ -417,7 +424,7 @@ public:
                 pixels_ += coveredPixels(quads[i]);
                 nearest = nearest && texelExact(quads[i], *texture) && large(quads[i]);
             }
-        addCommand(texture, blend, globalZ, before, nearest, false);
+        addCommand(texture, blend, globalZ, before, nearest, false, 0);
     }
 
     // Each part is drawn sampling the picture where each of its pixels lies in `picture`
@@ -436,18 +443,25 @@ public:
             return;
         }
         const std::size_t before = quads_.size();
+        // A tenth of a texel past a border counts as past it.
+        const float pastU = 0.1f / float(texture->width()), pastV = 0.1f / float(texture->height());
+        std::uint8_t past = 0;
         for (std::size_t i = 0; i < count; ++i) {
             if (outside(parts[i])) continue;
             pixels_ += coveredPixels(parts[i]);
             Vertex v[8];
             for (int k = 0; k < 4; ++k) {
+                const float x = parts[i].v[k].x * toPixels_[0], y = parts[i].v[k].y * toPixels_[1];
+                const float u = m[0] * x + m[1] * y + m[2], w = m[3] * x + m[4] * y + m[5];
+                if (u < -pastU || u > 1 + pastU) past |= 1;
+                if (w < -pastV || w > 1 + pastV) past |= 2;
                 v[2 * k] = {parts[i].v[k].x, parts[i].v[k].y, m[0], m[1], c};
                 v[2 * k + 1] = {m[2], m[3], m[4], m[5], c};
             }
             quads_.push_back({{v[0], v[1], v[2], v[3]}});
             quads_.push_back({{v[4], v[5], v[6], v[7]}});
         }
-        addCommand(texture, blend, globalZ, before, false, true);
+        addCommand(texture, blend, globalZ, before, false, true, past);
     }
 
     // A clip applies to the quads queued while it is pushed, wherever their global z
@@ -595,14 +609,15 @@ private:
 
     // The quads queued since `before` as a command; one like the command before it (same
     // z, texture, blend, clip and kind) extends that command.
-    void addCommand(Texture* texture, BlendFunc blend, float globalZ, std::size_t before, bool nearest, bool mapped) {
+    void addCommand(Texture* texture, BlendFunc blend, float globalZ, std::size_t before, bool nearest, bool mapped,
+                    std::uint8_t past) {
         const auto kept = std::uint32_t(quads_.size() - before);
         if (kept == 0) return;
         const std::uint32_t clip = clipStack_.back();
         if (commands_.size() > mergeFloor_) {
             Command& last = commands_.back();
             if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip &&
-                last.nearest == nearest && last.mapped == mapped) {
+                last.nearest == nearest && last.mapped == mapped && last.past == past) {
                 last.count += kept;
                 return;
             }
@@ -610,7 +625,7 @@ private:
         if (globalZ < lastZ_) unsorted_ = true;
         lastZ_ = globalZ;
         commands_.push_back({globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before),
-                             kept, nearest, mapped});
+                             kept, nearest, mapped, past});
     }
 
     // The map from a pixel's position in the current target (as the fragment shader sees
@@ -993,7 +1008,8 @@ private:
             std::size_t count = head.count;
             std::size_t j = i + 1;
             while (j < n && cmds[j].texture == head.texture && cmds[j].blend == head.blend &&
-                   cmds[j].clip == head.clip && cmds[j].nearest == head.nearest && cmds[j].mapped == head.mapped) {
+                   cmds[j].clip == head.clip && cmds[j].nearest == head.nearest && cmds[j].mapped == head.mapped &&
+                   cmds[j].past == head.past) {
                 count += cmds[j].count;
                 ++j;
             }
@@ -1009,6 +1025,7 @@ private:
             op.blend = head.blend;
             op.nearest = head.nearest;
             op.mapped = head.mapped;
+            op.past = head.past;
             if (head.clip != 0) {
                 op.scissor = true;
                 scissorBox(head.clip, op.box);
@@ -1043,7 +1060,12 @@ private:
         GLint range[2] = {0, 0}, precision = 0;
         glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
         mappedShader_ = precision >= 23;
-        if (mappedShader_) mapped_.build(kMappedFragment, kMappedVertex);
+        if (mappedShader_)
+            for (int past = 0; past < 4; ++past) {
+                std::string fragment = kMappedFragment;
+                fragment.replace(fragment.find("KEEP"), 4, kKeep[past]);
+                mapped_[past].build(fragment.c_str(), kMappedVertex);
+            }
         for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
         glGenBuffers(1, &ibo_);
         const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -1058,7 +1080,8 @@ private:
         for (VertexBuffer& b : ring_) glDeleteBuffers(1, &b.name);
         glDeleteBuffers(1, &ibo_);
         glDeleteProgram(textured_.id);
-        if (mapped_.id) glDeleteProgram(mapped_.id);
+        for (const Program& p : mapped_)
+            if (p.id) glDeleteProgram(p.id);
         glDeleteProgram(solid_.id);
     }
 
@@ -1074,7 +1097,7 @@ private:
     // The context is gone with its objects: their names are dropped without a GL call.
     void forgetGlObjects() {
         textured_ = Program();
-        mapped_ = Program();
+        for (Program& p : mapped_) p = Program();
         mappedShader_ = false;
         solid_ = Program();
         for (VertexBuffer& b : ring_) b = VertexBuffer();
@@ -1208,8 +1231,8 @@ private:
                 case OpKind::Target:
                     glBindFramebuffer(GL_FRAMEBUFFER, op.texture ? op.texture->fbo : windowFbo_);
                     glViewport(0, 0, op.box[0], op.box[1]);
-                    for (const Program* p : {&solid_, &mapped_, &textured_}) {  // textured_ left in use
-                        if (!p->id) continue;
+                    for (const Program* p : {&solid_, &mapped_[0], &mapped_[1], &mapped_[2], &mapped_[3], &textured_}) {
+                        if (!p->id) continue;  // textured_, last, is left in use
                         glUseProgram(p->id);
                         glUniform4fv(p->proj, 1, op.f);
                     }
@@ -1255,7 +1278,7 @@ private:
                         blend = op.blend;
                         glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
                     }
-                    const Program* p = op.mapped ? &mapped_ : op.texture ? &textured_ : &solid_;
+                    const Program* p = op.mapped ? &mapped_[op.past] : op.texture ? &textured_ : &solid_;
                     if (p != program) {
                         program = p;
                         glUseProgram(p->id);
@@ -1402,8 +1425,8 @@ private:
     Size fb_, design_;
     GlContext context_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
-    Program textured_, solid_, mapped_;
-    bool mappedShader_ = false;  // mapped_ can be built here (see makeGlObjects)
+    Program textured_, solid_, mapped_[4];  // mapped_ by the borders its parts reach past
+    bool mappedShader_ = false;             // mapped_ can be built here (see makeGlObjects)
     struct VertexBuffer {
         GLuint name = 0;
         std::size_t quads = 0;  // storage, in quads

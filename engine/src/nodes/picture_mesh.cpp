@@ -80,7 +80,7 @@ Line leftOf(const std::vector<std::pair<double, double>>& points, double mid) {
 
 MeshPart pictureHull(const std::uint8_t* rgba, int w, int h) {
     if (w <= 0 || h <= 0) return {};
-    const std::vector<Span> shows = showing(inkRows(rgba, w, h), w);
+    const std::vector<Span> ink = inkRows(rgba, w, h), shows = showing(ink, w);
     int top = 0, bottom = h;
     while (top < h && shows[std::size_t(top)].empty()) ++top;
     if (top == h) return {};
@@ -98,7 +98,17 @@ MeshPart pictureHull(const std::uint8_t* rgba, int w, int h) {
     }
     const double mid = (top + bottom) / 2.0;
     const Line l = leftOf(left, mid), r = leftOf(right, mid);
-    return {float(top), float(bottom), float(l(top)), float(-r(top)), float(l(bottom)), float(-r(bottom)), false};
+    MeshPart p{float(top), float(bottom), float(l(top)), float(-r(top)), float(l(bottom)), float(-r(bottom)), false};
+    auto inkAt = [&](int x) {
+        for (const Span& s : ink)
+            if (!s.empty() && s.lo <= x && x < s.hi) return true;
+        return false;
+    };
+    if (!ink.front().empty()) p.top -= kPastBorder;
+    if (!ink.back().empty()) p.bottom += kPastBorder;
+    if (inkAt(0)) p.topLeft -= kPastBorder, p.bottomLeft -= kPastBorder;
+    if (inkAt(w - 1)) p.topRight += kPastBorder, p.bottomRight += kPastBorder;
+    return p;
 }
 
 std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {

@@ -3,10 +3,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
+#include "nodes/picture_mesh.hpp"
 #include "nodes/quad_util.hpp"
 
 namespace e2d {
@@ -80,22 +79,15 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
 }
 
 // A picture of its own, straight and untinted, is drawn sampled where each pixel lies:
-// only its hull is shaded, and the pixels are those of its whole rectangle. A side along
-// the picture's border goes a little past it (the renderer leaves what lies outside
-// clear), so that no pixel the whole rectangle covers is missed where the rasteriser
-// rounds the two edges apart.
+// only its hull is shaded, and the pixels are those of its whole rectangle. Drawn whole,
+// it reaches past each border (see kPastBorder).
 void Sprite::drawParts(Renderer& r, const Affine& nodeToWorld, Color4B c) {
-    constexpr float kPast = 0.25f;  // picture pixels
     Quad whole;
     if (!detail::pictureQuad(*texture_, Rect(Vec2(), contentSize()), 0, 0, 1, 1, nodeToWorld, c, whole)) return;
-    const float w = float(texture_->width()), h = float(texture_->height());
+    const float w = float(texture_->width()), h = float(texture_->height()), past = detail::kPastBorder;
     const MeshPart* hull = meshed_ ? texture_->hull() : nullptr;
-    MeshPart p = hull ? *hull : MeshPart{0, h, 0, w, 0, w, false};
+    const MeshPart p = hull ? *hull : MeshPart{-past, h + past, -past, w + past, -past, w + past, false};
     if (p.bottom <= p.top) return;  // clear throughout
-    if (p.top <= 0) p.top = -kPast;
-    if (p.bottom >= h) p.bottom = h + kPast;
-    if (std::min(p.topLeft, p.bottomLeft) <= 0) p.topLeft -= kPast, p.bottomLeft -= kPast;
-    if (std::max(p.topRight, p.bottomRight) >= w) p.topRight += kPast, p.bottomRight += kPast;
     const float corners[4][2] = {
         {p.bottomLeft, p.bottom}, {p.bottomRight, p.bottom}, {p.topLeft, p.top}, {p.topRight, p.top}};
     Quad part;
