@@ -23,6 +23,7 @@
     // failed download waits for the player to try again (hotdog.troubles says what failed).
     ready: new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; }),
     firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the navigation began
+    assets: null,  // resolves once every pack of assets is there (the game may play before)
     errors,
     build: null,   // the build's version (files.json), once known
     troubles: [],  // what the loading panel told the player went wrong, in order
@@ -99,7 +100,7 @@
   let runtimeUp = false, firstFrameShown = false;
   let retryAction = null;
   let resolvePacks;
-  const allPacks = new Promise((r) => { resolvePacks = r; });
+  const allPacks = hotdog.assets = new Promise((r) => { resolvePacks = r; });
 
   class LoadError extends Error {}
   const lostConnection = () =>
