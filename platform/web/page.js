@@ -172,8 +172,12 @@
         let list = null;
         try { list = JSON.parse(text); } catch (e) { /* said below */ }
         const known = (name) => list.files[name] && Number.isInteger(list.files[name].size);
+        // A pack's contents are its files' names and sizes, in order, filling it exactly.
+        const whole = (p) => Array.isArray(p.contents) && p.contents.every((c) => Array.isArray(c) &&
+          typeof c[0] === 'string' && !c[0].split('/').includes('..') && Number.isInteger(c[1]) && c[1] >= 0) &&
+          p.contents.reduce((sum, c) => sum + c[1], 0) === list.files[p.file].size;
         if (!list || !list.files || !RUNTIME.every(known) || !Array.isArray(list.packs) || !list.packs.length ||
-            !list.packs.every((p) => p && known(p.file) && Array.isArray(p.screens) && Array.isArray(p.contents)))
+            !list.packs.every((p) => p && known(p.file) && Array.isArray(p.screens) && whole(p)))
           throw damaged('files.json');
         build = list;
         hotdog.build = build.version;
@@ -193,8 +197,8 @@
     return body;
   }
 
-  // The checked body of `name`: downloaded (while the list comes, if need be) and checked.
-  // A download still under way from a failed try is waited for, not started again.
+  // Downloads `name` (while the list comes, if need be) and checks it into `arrived`. A
+  // download still under way from a failed try is waited for, not started again.
   function fetched(name) {
     if (arrived[name] || written.has(name)) return Promise.resolve();
     if (!pending[name]) {
@@ -260,7 +264,7 @@
     if (build.packs.every((p) => written.has(p.file))) resolvePacks();
   }
 
-  // The packs after the first, one after another, in the game's order.
+  // The packs one after another, in the game's order (the first is there already).
   function fetchPacks() {
     if (fetching) return;
     fetching = (async () => {

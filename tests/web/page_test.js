@@ -502,6 +502,10 @@ async function loadingCase() {
   }
   for (const file of [packs[0], packs[packs.length - 1]])
     failures.push([file, 'half of it', truncated(file), new RegExp(`\\(${file.replace('.', '\\.')}\\) arrived damaged or incomplete`)]);
+  // A list without packs, as a build before them wrote it.
+  const { packs: _, ...unpacked } = JSON.parse(fs.readFileSync(path.join(web, 'files.json')));
+  failures.push(['files.json', 'one without packs', (route) => route.fulfill({ status: 200, body: JSON.stringify(unpacked) }),
+                 /\(files\.json\) arrived damaged or incomplete/]);
   failures.push(['hotdog.wasm', 'another build\'s', (route) => route.fulfill({ status: 200, body: Buffer.alloc(fs.statSync(path.join(web, 'hotdog.wasm')).size) }),
                  /\(hotdog\.wasm\) arrived damaged or incomplete/]);
   // A connection that drops half-way through a file, as a phone's does.
