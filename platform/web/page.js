@@ -127,9 +127,11 @@
   // it changed, so that a cached file of an older build is never used. With `compile`, the
   // body is compiled as WebAssembly while it comes (`compiled`).
   async function download(name, compile) {
+    const early = window.hotdogEarly && window.hotdogEarly[name];  // started by index.html, once
+    if (early) delete window.hotdogEarly[name];
     let response;
     try {
-      response = await fetch(name, { cache: 'no-cache' });
+      response = await (early || fetch(name, { cache: 'no-cache' }));
     } catch (e) {
       throw lostConnection();
     }
