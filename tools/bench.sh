@@ -47,7 +47,8 @@ if [ "$peers" = 1 ]; then
   echo "== bunnymark beside the peers"
   # A private copy, so the shared folder stays as it is and each run starts clean.
   copy=build/peers
-  rm -rf "$copy" && mkdir -p "$copy" && cp -r ../shared/peers/. "$copy/" && chmod -R u+w "$copy"
+  # PEERS_DIR: where shared/peers is, for a checkout that does not sit beside it.
+  rm -rf "$copy" && mkdir -p "$copy" && cp -r "${PEERS_DIR:-../shared/peers}/." "$copy/" && chmod -R u+w "$copy"
   # LÖVE loads love/bunny.png, meant as a link to assets/bunny.png; a checkout without
   # links leaves a short text file there instead, and LÖVE fails on it. run.sh makes
   # the link when the file is missing.
@@ -60,10 +61,11 @@ if [ "$peers" = 1 ]; then
   echo "-- frame 1 at 5,000 bunnies, drawn through hulls and as whole quads (HDK_WHOLE_QUADS=1)"
   shots=$(mktemp -d)
   for variant in headless sprite; do
+    rm -f "$shots"/*.png
     shoot=(env BUNNY_PNG="$copy/assets/bunny.png" build/bin/bunnymark "$variant" 5000 0 1 0 0)
     [ "$variant" = sprite ] && shoot=(xvfb-run -a -s "-screen 0 1136x640x24" "${shoot[@]}")
-    "${shoot[@]}" "$shots/hull.png" >/dev/null 2>&1
-    HDK_WHOLE_QUADS=1 "${shoot[@]}" "$shots/whole.png" >/dev/null 2>&1
+    "${shoot[@]}" "$shots/hull.png" >/dev/null 2>&1 || true
+    HDK_WHOLE_QUADS=1 "${shoot[@]}" "$shots/whole.png" >/dev/null 2>&1 || true
     if [ -s "$shots/hull.png" ] && cmp -s "$shots/hull.png" "$shots/whole.png"; then
       echo "  $variant: identical"
     else
