@@ -17,6 +17,7 @@ namespace e2d {
 
 namespace {
 Director* current = nullptr;
+unsigned long started = 0;
 constexpr double kEpsilon = 1e-9;
 constexpr float kOverlayZ = 1e9f;  // the fade's black quad goes over everything
 }  // namespace
@@ -48,8 +49,11 @@ bool Director::exists() { return current != nullptr; }
 Director& Director::start(Services services) {
     shutdown();
     current = new Director(std::move(services));
+    ++started;
     return *current;
 }
+
+unsigned long Director::startCount() { return started; }
 
 void Director::shutdown() {
     delete current;
