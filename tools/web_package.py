@@ -137,6 +137,9 @@ def packs(assets, web):
     os.makedirs(folder, exist_ok=True)
     for old in os.listdir(folder):  # an earlier build's packs
         os.remove(os.path.join(folder, old))
+    for old in ("hotdog.data", "hotdog.data.gz"):  # the one data file of builds before packs
+        if os.path.exists(os.path.join(web, old)):
+            os.remove(os.path.join(web, old))
     listed = []
     for name, screens, wanted in PACKS:
         if wanted is None:

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "nodes/picture_mesh.hpp"
@@ -99,9 +100,9 @@ void Sprite::drawParts(Renderer& r, const Affine& nodeToWorld, Color4B c) {
     r.drawPictureParts(detail::drawnTexture(texture_.get()), blend_, globalZOrder(), whole, &part, 1);
 }
 
-void Sprite::dump(nlohmann::json& out) const {
-    Node::dump(out);
-    out["image"] = file_;
+void Sprite::dump(NodeDump& into) const {
+    Node::dump(into);
+    into.fields["image"] = file_;
 }
 
 }  // namespace e2d
