@@ -6,7 +6,9 @@
 #                             1920x1080, plus the same visit without GL for the game's own
 #                             peak memory
 #   tools/bench.sh --peers    also our bunnymark beside the peer engines, in one run of
-#                             shared/peers/run.sh (Xvfb + llvmpipe; NS=... as it takes)
+#                             shared/peers/run.sh (Xvfb + llvmpipe; NS=... as it takes),
+#                             after checking that its frame 1 drawn through hulls is the
+#                             very picture whole quads give (headless and in the window)
 #   tools/bench.sh --profile  also where the game thread's time goes in our bunnymark at
 #                             20,000 sprites (headless): engine against GL driver (perf),
 #                             and the render thread's share beside it
@@ -45,7 +47,8 @@ if [ "$peers" = 1 ]; then
   echo "== bunnymark beside the peers"
   # A private copy, so the shared folder stays as it is and each run starts clean.
   copy=build/peers
-  rm -rf "$copy" && mkdir -p "$copy" && cp -r ../shared/peers/. "$copy/" && chmod -R u+w "$copy"
+  # PEERS_DIR: where shared/peers is, for a checkout that does not sit beside it.
+  rm -rf "$copy" && mkdir -p "$copy" && cp -r "${PEERS_DIR:-../shared/peers}/." "$copy/" && chmod -R u+w "$copy"
   # LÖVE loads love/bunny.png, meant as a link to assets/bunny.png; a checkout without
   # links leaves a short text file there instead, and LÖVE fails on it. run.sh makes
   # the link when the file is missing.
@@ -54,9 +57,27 @@ if [ "$peers" = 1 ]; then
          "the private copy links it to assets/bunny.png"
     rm -f "$copy/love/bunny.png"
   fi
+  # Drawn through each bunny's hull, frame 1 must be the very picture whole quads give.
+  echo "-- frame 1 at 5,000 bunnies, drawn through hulls and as whole quads (HDK_WHOLE_QUADS=1)"
+  shots=$(mktemp -d)
+  for variant in headless sprite; do
+    rm -f "$shots"/*.png
+    shoot=(env BUNNY_PNG="$copy/assets/bunny.png" build/bin/bunnymark "$variant" 5000 0 1 0 0)
+    [ "$variant" = sprite ] && shoot=(xvfb-run -a -s "-screen 0 1136x640x24" "${shoot[@]}")
+    "${shoot[@]}" "$shots/hull.png" >/dev/null 2>&1 || true
+    HDK_WHOLE_QUADS=1 "${shoot[@]}" "$shots/whole.png" >/dev/null 2>&1 || true
+    if [ -s "$shots/hull.png" ] && cmp -s "$shots/hull.png" "$shots/whole.png"; then
+      echo "  $variant: identical"
+    else
+      echo "  $variant: the pictures differ (or were not taken)"
+      shotsDiffer=1
+    fi
+  done
+  rm -rf "$shots"
   NS=${NS:-"1000 5000 20000 50000"} EXTRA_CMDS="$PWD/build/bin/bunnymark sprite
 $PWD/build/bin/bunnymark headless" bash "$copy/run.sh" 2>&1 | grep -v '^  rep '
 fi
+if [ "${shotsDiffer:-0}" = 1 ]; then echo "bunnymark: hull and whole-quad pictures differ" >&2; exit 1; fi
 if [ "$profile" = 1 ]; then
   echo "== bunnymark headless, 20,000 sprites: game-thread samples by library (perf)"
   data=$(mktemp)

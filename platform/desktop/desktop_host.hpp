@@ -96,6 +96,10 @@ public:
     void drawQuads(e2d::Texture* t, e2d::BlendFunc b, float z, const e2d::Quad* q, std::size_t n) override {
         inner_.drawQuads(t, b, z, q, n);
     }
+    void drawPictureParts(e2d::Texture* t, e2d::BlendFunc b, float z, const e2d::Quad& picture, const e2d::Quad* q,
+                          std::size_t n) override {
+        inner_.drawPictureParts(t, b, z, picture, q, n);
+    }
     void pushClip(float z, const e2d::Rect& world) override { inner_.pushClip(z, world); }
     void popClip(float z) override { inner_.popClip(z); }
     void renderToTexture(e2d::Texture& target, std::optional<e2d::Color4F> clear,

@@ -30,6 +30,16 @@ protected:
         s->setScale(kW / 4.0f, kH / 4.0f);
         return s;
     }
+    // The scene's first frame with `sprites` drawn whole: its pixels and the pixels shaded.
+    // The frame after it, through their meshes, is left in pixels_.
+    std::pair<std::vector<std::uint8_t>, double> wholeThenMeshed(const std::vector<e2d::Sprite*>& sprites) {
+        for (e2d::Sprite* s : sprites) s->setMeshed(false);
+        run();
+        std::pair<std::vector<std::uint8_t>, double> whole{pixels_, renderer_->pixelsLastFrame()};
+        for (e2d::Sprite* s : sprites) s->setMeshed(true);
+        frame();
+        return whole;
+    }
 };
 
 // A 40x20 picture, red on its left half and blue on its right, placed at (300, 200).
@@ -420,12 +430,7 @@ TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
         scene_->addChild(s);
         sprites.push_back(s.get());
     }
-    for (e2d::Sprite* s : sprites) s->setMeshed(false);
-    run();
-    const std::vector<std::uint8_t> whole = pixels_;
-    const double wholePixels = renderer_->pixelsLastFrame();
-    for (e2d::Sprite* s : sprites) s->setMeshed(true);
-    frame();
+    const auto [whole, wholePixels] = wholeThenMeshed(sprites);
     int worst = 0;
     std::size_t differing = 0;
     for (std::size_t i = 0; i < whole.size(); ++i) {
@@ -437,6 +442,40 @@ TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
     EXPECT_LT(differing, whole.size() / 1000);
     EXPECT_LT(renderer_->pixelsLastFrame(), wholePixels - 0.1 * 5 * 200 * 140 - 0.1 * 600 * 400)
         << "the corners are not shaded";
+}
+
+// A picture of its own drawn straight and untinted is shaded only inside its hull, and
+// shows exactly the pixels of its whole rectangle: colour reaching its top and left
+// border, turned, scaled, faded, over a backdrop and over each other. A tinted one and a
+// clear one go along.
+TEST_F(SpritePixels, StraightPicturesDrawnThroughTheirHullLookExactlyAsDrawnWhole) {
+    const std::string ears = picture("ears.png", 32, 32, [](int x, int y) {
+        const double d = std::hypot((x - 14) / 11.0, (y - 20) / 11.0);
+        if (y < 8) return x >= 8 && x < 24 ? Rgba{250, 170, 190, 120 + y * 15} : kClear;
+        if (x == 0 && y > 14 && y < 18) return Rgba{40, 40, 200, 255};  // the left border
+        return d < 1 ? Rgba{235, 235, 245, d < 0.9 ? 255 : 90} : kClear;
+    });
+    const std::string clear = picture("clear.png", 16, 16, [](int, int) { return kClear; });
+    scene_->addChild(fill("back.png", {30, 60, 90, 255}));
+    std::vector<e2d::Sprite*> sprites;
+    for (int i = 0; i < 1500; ++i) {
+        auto s = e2d::Sprite::create(i % 97 == 0 ? clear : ears);
+        s->setPosition(20 + float(i % 50) * 22.1f, 20 + float(i / 50) * 20.3f);
+        s->setRotation(float(i) * 13.71f);
+        s->setScale(0.7f + float(i % 7) * 0.15f, 0.7f + float(i % 5) * 0.2f);
+        s->setOpacity(std::uint8_t(128 + i % 128));
+        s->setBlendFunc(e2d::BlendFunc::straight());
+        if (i % 50 == 7) s->setColor({255, 200, 120, 255});
+        scene_->addChild(s);
+        sprites.push_back(s.get());
+    }
+    const auto [whole, wholePixels] = wholeThenMeshed(sprites);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != pixels_[i];
+    EXPECT_EQ(differing, 0u) << "channels differ";
+    const double backdrop = double(kW) * kH;
+    EXPECT_LT(renderer_->pixelsLastFrame() - backdrop, 0.9 * (wholePixels - backdrop))
+        << "the clear corners are shaded";
 }
 
 // With frame drawing off the window keeps the frame drawn last while time runs, render

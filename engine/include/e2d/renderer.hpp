@@ -38,6 +38,14 @@ public:
     // keeps submission order, which is the scene graph's drawing order), batched by
     // texture and blend function. A null texture draws solid colour.
     virtual void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) = 0;
+    // Queues the parts of a picture (only their corners count) that cover all of quad
+    // `picture` that shows: each pixel in them takes the colour the whole quad gives it,
+    // and none outside the quad, however the parts cut it. Pictures of their own with
+    // straight alpha and a white tint. Without a way to do that, the whole quad is drawn.
+    virtual void drawPictureParts(Texture* texture, BlendFunc blend, float globalZ, const Quad& picture,
+                                  const Quad* /*parts*/, std::size_t /*count*/) {
+        drawQuads(texture, blend, globalZ, &picture, 1);
+    }
     // Clipping to a world rectangle for what is queued between push and pop, wherever
     // its global z sorts it; nested clips intersect.
     virtual void pushClip(float globalZ, const Rect& world) = 0;

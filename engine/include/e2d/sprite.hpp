@@ -32,6 +32,7 @@ public:
 
 protected:
     Sprite();
+    void drawParts(Renderer& r, const Affine& nodeToWorld, Color4B c);
     Ptr<Texture> texture_;
     std::string file_;
     BlendFunc blend_;

@@ -131,6 +131,12 @@ public:
     // when the picture is decoded on the CPU. Empty: the whole rectangle.
     // A picture not decoded yet is decoded for it (its first draw would decode it anyway).
     const std::vector<MeshPart>& mesh() const;
+    // The one part of straight sides around where the picture shows (see pictureHull),
+    // known with the mesh when that is worked out from the pixels; null otherwise.
+    const MeshPart* hull() const {
+        mesh();
+        return hullKnown_ ? &hull_ : nullptr;
+    }
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
     // A clear coverage picture: two bytes a texel, both the coverage, drawn as
@@ -151,6 +157,7 @@ private:
     Texture() = default;
     void decode() const;
     void setMesh(std::vector<MeshPart> parts) const;
+    void shapeFromPixels() const;  // the mesh and the hull
     int w_ = 0, h_ = 0;
     std::string name_;
     mutable Ptr<Texture> page_;
@@ -158,6 +165,8 @@ private:
     Rect inner_;
     mutable std::vector<MeshPart> mesh_;
     mutable bool meshKnown_ = false;  // from the index, or worked out from the pixels
+    mutable MeshPart hull_;
+    mutable bool hullKnown_ = false;
     // While a packed picture's page is still to be chosen: its cache and its entry there.
     mutable TextureCache* choosing_ = nullptr;
     const void* packed_ = nullptr;

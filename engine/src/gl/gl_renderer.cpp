@@ -37,7 +37,7 @@ constexpr std::size_t kKeptPixelBytes = 1 << 20;
 constexpr std::size_t kStreamBytesPerFrame = 512 << 10;
 constexpr int kBandRows = 32;
 
-constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2;
+constexpr GLuint kAttrPos = 0, kAttrUv = 1, kAttrColor = 2, kAttrMap = 3;
 // A window with more than this many times the design's pixels is drawn through a canvas
 // of the design's size.
 constexpr float kCanvasAbove = 1.5f;
@@ -63,6 +63,45 @@ varying vec2 v_uv;
 varying vec4 v_color;
 void main() { gl_FragColor = texture2D(u_tex, v_uv) * v_color; }
 )";
+
+// A picture sampled where each pixel lies (see drawPictureParts): its texture coordinates
+// are an affine map of the pixel's position, the same for every part of it. Each corner
+// carries the map (a_uv and a_map) and the opacity.
+const char* const kMappedVertex = R"(
+attribute vec2 a_pos;
+attribute vec2 a_uv;
+attribute vec4 a_map;
+attribute vec4 a_color;
+uniform vec4 u_proj;
+varying vec3 v_u;
+varying vec3 v_v;
+varying float v_alpha;
+void main() {
+    gl_Position = vec4(a_pos * u_proj.xy + u_proj.zw, 0.0, 1.0);
+    v_u = vec3(a_uv, a_map.x);
+    v_v = a_map.yzw;
+    v_alpha = a_color.a;
+}
+)";
+
+// KEEP: what of the picture's area is kept; outside it, parts reaching past the picture
+// are clear. Only across the borders they reach past is it tested (see kKeep).
+const char* const kMappedFragment = R"(
+precision highp float;
+uniform sampler2D u_tex;
+varying vec3 v_u;
+varying vec3 v_v;
+varying float v_alpha;
+void main() {
+    vec3 at = vec3(gl_FragCoord.xy, 1.0);
+    vec2 uv = vec2(dot(at, v_u), dot(at, v_v));
+    vec4 t = texture2D(u_tex, uv);
+    gl_FragColor = vec4(t.rgb, t.a * v_alpha * KEEP);
+}
+)";
+// By the borders parts reach past: none, the left or right, the top or bottom, both.
+const char* const kKeep[4] = {"1.0", "float(uv.x == clamp(uv.x, 0.0, 1.0))", "float(uv.y == clamp(uv.y, 0.0, 1.0))",
+                              "float(uv == clamp(uv, 0.0, 1.0))"};
 
 const char* const kSolidFragment = R"(
 precision mediump float;
@@ -187,8 +226,8 @@ struct Program {
     GLuint id = 0;
     GLint proj = -1;
 
-    void build(const char* fragment) {
-        GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader);
+    void build(const char* fragment, const char* vertex = kVertexShader) {
+        GLuint vs = compile(GL_VERTEX_SHADER, vertex);
         GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
         id = glCreateProgram();
         glAttachShader(id, vs);
@@ -196,6 +235,7 @@ struct Program {
         glBindAttribLocation(id, kAttrPos, "a_pos");
         glBindAttribLocation(id, kAttrUv, "a_uv");
         glBindAttribLocation(id, kAttrColor, "a_color");
+        glBindAttribLocation(id, kAttrMap, "a_map");
         glLinkProgram(id);
         GLint ok = 0;
         glGetProgramiv(id, GL_LINK_STATUS, &ok);
@@ -224,7 +264,9 @@ struct Command {
     std::uint32_t clip;   // index into clips_ (0 = none)
     std::uint32_t first;  // first quad in quads_
     std::uint32_t count;
-    bool nearest;  // every quad shows its texels one to one (see texelExact)
+    bool nearest;           // every quad shows its texels one to one (see texelExact)
+    bool mapped = false;    // parts of pictures, two quads of storage each (see drawPictureParts)
+    std::uint8_t past = 0;  // mapped: the borders its parts reach past (see kKeep)
 };
 
 // A GL target as recorded: the size it is drawn at and the design space mapped onto it.
@@ -243,6 +285,8 @@ struct Op {
     BlendFunc blend;                       // Draw
     bool scissor = false;                  // Draw: `box` is its scissor box
     bool nearest = false;                  // Draw: sampled nearest (the same pixels, see texelExact)
+    bool mapped = false;                   // Draw: parts of pictures (see drawPictureParts)
+    std::uint8_t past = 0;                 // Draw, mapped: the borders its parts reach past (see kKeep)
     bool taken = false;                    // Upload: `pixels` are Frame::taken[first], freed once uploaded
     int box[4] = {};                       // Target: width, height; Upload: width, height; Draw: scissor x, y, w, h
     float f[4] = {};                       // Target: projection; Clear: premultiplied colour
@@ -380,21 +424,44 @@ public:
                 pixels_ += coveredPixels(quads[i]);
                 nearest = nearest && texelExact(quads[i], *texture) && large(quads[i]);
             }
-        const auto kept = std::uint32_t(quads_.size() - before);
-        if (kept == 0) return;
-        const std::uint32_t clip = clipStack_.back();
-        if (commands_.size() > mergeFloor_) {
-            Command& last = commands_.back();
-            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip &&
-                last.nearest == nearest) {
-                last.count += kept;
-                return;
-            }
+        addCommand(texture, blend, globalZ, before, nearest, false, 0);
+    }
+
+    // Each part is drawn sampling the picture where each of its pixels lies in `picture`
+    // (an affine map of the pixel's position), so the parts show exactly the pixels the
+    // whole quad would, however they cut it. Stored as two quads a part: the corners
+    // interleaved with the map. Drawn into a render target (whose drawing is kept to be
+    // played again), without that shader, or for any other blend or tint, the whole quad
+    // is drawn instead.
+    void drawPictureParts(Texture* texture, BlendFunc blend, float globalZ, const Quad& picture, const Quad* parts,
+                          std::size_t count) override {
+        float m[6];
+        const Color4B c = picture.v[0].color;  // the shader takes the opacity alone
+        const bool plain = blend == BlendFunc::straight() && c.r == 255 && c.g == 255 && c.b == 255;
+        if (recording_ || !mappedShader_ || !texture || !plain || !pictureMap(picture, m)) {
+            drawQuads(texture, blend, globalZ, &picture, 1);
+            return;
         }
-        if (globalZ < lastZ_) unsorted_ = true;
-        lastZ_ = globalZ;
-        commands_.push_back(
-            {globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before), kept, nearest});
+        const std::size_t before = quads_.size();
+        // A tenth of a texel past a border counts as past it.
+        const float pastU = 0.1f / float(texture->width()), pastV = 0.1f / float(texture->height());
+        std::uint8_t past = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (outside(parts[i])) continue;
+            pixels_ += coveredPixels(parts[i]);
+            Vertex v[8];
+            for (int k = 0; k < 4; ++k) {
+                const float x = parts[i].v[k].x * toPixels_[0], y = parts[i].v[k].y * toPixels_[1];
+                const float u = m[0] * x + m[1] * y + m[2], w = m[3] * x + m[4] * y + m[5];
+                if (u < -pastU || u > 1 + pastU) past |= 1;
+                if (w < -pastV || w > 1 + pastV) past |= 2;
+                v[2 * k] = {parts[i].v[k].x, parts[i].v[k].y, m[0], m[1], c};
+                v[2 * k + 1] = {m[2], m[3], m[4], m[5], c};
+            }
+            quads_.push_back({{v[0], v[1], v[2], v[3]}});
+            quads_.push_back({{v[4], v[5], v[6], v[7]}});
+        }
+        addCommand(texture, blend, globalZ, before, false, true, past);
     }
 
     // A clip applies to the quads queued while it is pushed, wherever their global z
@@ -539,6 +606,46 @@ private:
     }
 
     // ---- recording (the thread that made the renderer) ----------------------------------
+
+    // The quads queued since `before` as a command; one like the command before it (same
+    // z, texture, blend, clip and kind) extends that command.
+    void addCommand(Texture* texture, BlendFunc blend, float globalZ, std::size_t before, bool nearest, bool mapped,
+                    std::uint8_t past) {
+        const auto kept = std::uint32_t(quads_.size() - before);
+        if (kept == 0) return;
+        const std::uint32_t clip = clipStack_.back();
+        if (commands_.size() > mergeFloor_) {
+            Command& last = commands_.back();
+            if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip &&
+                last.nearest == nearest && last.mapped == mapped && last.past == past) {
+                last.count += kept;
+                return;
+            }
+        }
+        if (globalZ < lastZ_) unsorted_ = true;
+        lastZ_ = globalZ;
+        commands_.push_back({globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before),
+                             kept, nearest, mapped, past});
+    }
+
+    // The map from a pixel's position in the current target (as the fragment shader sees
+    // it) to the texture coordinates quad `q` gives it there: u = m0 x + m1 y + m2,
+    // v = m3 x + m4 y + m5. False for a quad of no area.
+    bool pictureMap(const Quad& q, float m[6]) const {
+        const double sx = toPixels_[0], sy = toPixels_[1];
+        const double x0 = q.v[0].x * sx, y0 = q.v[0].y * sy;
+        const double ax = q.v[1].x * sx - x0, ay = q.v[1].y * sy - y0;  // along the bottom edge
+        const double bx = q.v[2].x * sx - x0, by = q.v[2].y * sy - y0;  // up the left edge
+        const double det = ax * by - ay * bx;
+        if (!std::isfinite(det) || std::abs(det) < 1e-9) return false;
+        const double du1 = double(q.v[1].u) - q.v[0].u, du2 = double(q.v[2].u) - q.v[0].u;
+        const double dv1 = double(q.v[1].v) - q.v[0].v, dv2 = double(q.v[2].v) - q.v[0].v;
+        const double ux = (du1 * by - du2 * ay) / det, uy = (du2 * ax - du1 * bx) / det;
+        const double vx = (dv1 * by - dv2 * ay) / det, vy = (dv2 * ax - dv1 * bx) / det;
+        const double map[6] = {ux, uy, q.v[0].u - ux * x0 - uy * y0, vx, vy, q.v[0].v - vx * x0 - vy * y0};
+        for (int i = 0; i < 6; ++i) m[i] = float(map[i]);
+        return true;
+    }
 
     bool threaded() const { return worker_.joinable(); }
     Frame& building() { return frames_[building_]; }
@@ -901,7 +1008,8 @@ private:
             std::size_t count = head.count;
             std::size_t j = i + 1;
             while (j < n && cmds[j].texture == head.texture && cmds[j].blend == head.blend &&
-                   cmds[j].clip == head.clip && cmds[j].nearest == head.nearest) {
+                   cmds[j].clip == head.clip && cmds[j].nearest == head.nearest && cmds[j].mapped == head.mapped &&
+                   cmds[j].past == head.past) {
                 count += cmds[j].count;
                 ++j;
             }
@@ -916,6 +1024,8 @@ private:
             }
             op.blend = head.blend;
             op.nearest = head.nearest;
+            op.mapped = head.mapped;
+            op.past = head.past;
             if (head.clip != 0) {
                 op.scissor = true;
                 scissorBox(head.clip, op.box);
@@ -923,7 +1033,8 @@ private:
             op.first = std::size_t(std::ptrdiff_t(head.first) + shift);
             op.count = count;
             building().ops.push_back(op);
-            drawCalls_ += wideIndices_ ? 1 : (count + kShortIndexQuads - 1) / kShortIndexQuads;
+            const std::size_t drawn = head.mapped ? count / 2 : count;
+            drawCalls_ += wideIndices_ ? 1 : (drawn + kShortIndexQuads - 1) / kShortIndexQuads;
             i = j;
         }
     }
@@ -944,6 +1055,17 @@ private:
     void makeGlObjects() {
         textured_.build(kTexturedFragment);
         solid_.build(kSolidFragment);
+        // Pixel positions need a float of full precision in the fragment shader, which
+        // GLES2 leaves optional.
+        GLint range[2] = {0, 0}, precision = 0;
+        glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
+        mappedShader_ = precision >= 23;
+        if (mappedShader_)
+            for (int past = 0; past < 4; ++past) {
+                std::string fragment = kMappedFragment;
+                fragment.replace(fragment.find("KEEP"), 4, kKeep[past]);
+                mapped_[past].build(fragment.c_str(), kMappedVertex);
+            }
         for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
         glGenBuffers(1, &ibo_);
         const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -958,6 +1080,8 @@ private:
         for (VertexBuffer& b : ring_) glDeleteBuffers(1, &b.name);
         glDeleteBuffers(1, &ibo_);
         glDeleteProgram(textured_.id);
+        for (const Program& p : mapped_)
+            if (p.id) glDeleteProgram(p.id);
         glDeleteProgram(solid_.id);
     }
 
@@ -973,6 +1097,8 @@ private:
     // The context is gone with its objects: their names are dropped without a GL call.
     void forgetGlObjects() {
         textured_ = Program();
+        for (Program& p : mapped_) p = Program();
+        mappedShader_ = false;
         solid_ = Program();
         for (VertexBuffer& b : ring_) b = VertexBuffer();
         next_ = 0;
@@ -1105,7 +1231,8 @@ private:
                 case OpKind::Target:
                     glBindFramebuffer(GL_FRAMEBUFFER, op.texture ? op.texture->fbo : windowFbo_);
                     glViewport(0, 0, op.box[0], op.box[1]);
-                    for (const Program* p : {&solid_, &textured_}) {
+                    for (const Program* p : {&solid_, &mapped_[0], &mapped_[1], &mapped_[2], &mapped_[3], &textured_}) {
+                        if (!p->id) continue;  // textured_, last, is left in use
                         glUseProgram(p->id);
                         glUniform4fv(p->proj, 1, op.f);
                     }
@@ -1151,7 +1278,7 @@ private:
                         blend = op.blend;
                         glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
                     }
-                    const Program* p = op.texture ? &textured_ : &solid_;
+                    const Program* p = op.mapped ? &mapped_[op.past] : op.texture ? &textured_ : &solid_;
                     if (p != program) {
                         program = p;
                         glUseProgram(p->id);
@@ -1170,7 +1297,7 @@ private:
                         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
                         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
                     }
-                    drawRange(op.first, op.count);
+                    drawRange(op.first, op.count, op.mapped);
                     break;
                 }
             }
@@ -1271,24 +1398,35 @@ private:
         if (wideIndices_ && count > indexedQuads_) fillIndices<GLuint>(b.quads);
     }
 
-    void drawRange(std::size_t firstQuad, std::size_t count) {
+    // `count` quads of storage from `firstQuad`; parts of pictures (`mapped`) take two
+    // each, their corners every other vertex, each followed by its map.
+    void drawRange(std::size_t firstQuad, std::size_t count, bool mapped) {
+        const GLsizei stride = mapped ? 2 * sizeof(Vertex) : sizeof(Vertex);
+        if (mapped) {
+            glEnableVertexAttribArray(kAttrMap);
+            count /= 2;
+        }
         while (count > 0) {
             const std::size_t now = wideIndices_ ? count : std::min(count, kShortIndexQuads);
             const auto offset = reinterpret_cast<const char*>(firstQuad * sizeof(Quad));
-            glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, x));
-            glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, u));
-            glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                                  offset + offsetof(Vertex, color));
+            glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, stride, offset + offsetof(Vertex, x));
+            glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride, offset + offsetof(Vertex, u));
+            glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset + offsetof(Vertex, color));
+            if (mapped)
+                glVertexAttribPointer(kAttrMap, 4, GL_FLOAT, GL_FALSE, stride,
+                                      offset + sizeof(Vertex) + offsetof(Vertex, x));
             glDrawElements(GL_TRIANGLES, GLsizei(now * 6), wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
-            firstQuad += now;
+            firstQuad += now * (mapped ? 2 : 1);
             count -= now;
         }
+        if (mapped) glDisableVertexAttribArray(kAttrMap);
     }
 
     Size fb_, design_;
     GlContext context_;
     std::shared_ptr<Life> life_ = std::make_shared<Life>();
-    Program textured_, solid_;
+    Program textured_, solid_, mapped_[4];  // mapped_ by the borders its parts reach past
+    bool mappedShader_ = false;             // mapped_ can be built here (see makeGlObjects)
     struct VertexBuffer {
         GLuint name = 0;
         std::size_t quads = 0;  // storage, in quads

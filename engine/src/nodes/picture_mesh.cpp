@@ -28,7 +28,88 @@ struct Span {
     }
 };
 
+// The texels of each row that a sample may pull colour into: a sample anywhere in texel
+// (x, y) may blend in texels x-1..x+1 of rows y-1..y+1.
+std::vector<Span> showing(const std::vector<Span>& ink, int w) {
+    const int h = int(ink.size());
+    std::vector<Span> shows(ink.size());
+    for (int y = 0; y < h; ++y) {
+        Span s;
+        for (int d = -1; d <= 1; ++d)
+            if (y + d >= 0 && y + d < h) s.add(ink[std::size_t(y + d)]);
+        if (!s.empty()) s = {std::max(0, s.lo - 1), std::min(w, s.hi + 1)};
+        shows[std::size_t(y)] = s;
+    }
+    return shows;
+}
+
+std::vector<Span> inkRows(const std::uint8_t* rgba, int w, int h) {
+    std::vector<Span> ink(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3] != 0)
+                ink[std::size_t(y)].add({x, x + 1});
+    return ink;
+}
+
+// The line x = at + slope * y furthest right at mid-height `mid` that keeps every point
+// (x, y) on its right: it lies along the points' convex hull there. `points` run down, one
+// a height.
+struct Line {
+    double at = 0, slope = 0;
+    double operator()(double y) const { return at + slope * y; }
+};
+Line leftOf(const std::vector<std::pair<double, double>>& points, double mid) {
+    std::vector<std::pair<double, double>> hull;  // (x, y), the chain facing left
+    auto turnsRight = [](const auto& a, const auto& b, const auto& c) {
+        return (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first) >= 0;
+    };
+    for (const auto& p : points) {
+        while (hull.size() >= 2 && turnsRight(hull[hull.size() - 2], hull.back(), p)) hull.pop_back();
+        hull.push_back(p);
+    }
+    if (hull.size() == 1) return {hull[0].first, 0};
+    std::size_t i = 0;
+    while (i + 2 < hull.size() && hull[i + 1].second <= mid) ++i;
+    const auto &a = hull[i], &b = hull[i + 1];
+    const double slope = (b.first - a.first) / (b.second - a.second);
+    return {a.first - slope * a.second, slope};
+}
+
 }  // namespace
+
+MeshPart pictureHull(const std::uint8_t* rgba, int w, int h) {
+    if (w <= 0 || h <= 0) return {};
+    const std::vector<Span> ink = inkRows(rgba, w, h), shows = showing(ink, w);
+    int top = 0, bottom = h;
+    while (top < h && shows[std::size_t(top)].empty()) ++top;
+    if (top == h) return {};
+    while (shows[std::size_t(bottom - 1)].empty()) --bottom;
+    // Each row's ends, at its top and bottom edge; a side that is straight between them
+    // keeps every texel that shows inside. Right ends are mirrored to be kept on the right.
+    std::vector<std::pair<double, double>> left, right;
+    for (int y = top; y <= bottom; ++y) {
+        Span s;
+        if (y > top) s.add(shows[std::size_t(y - 1)]);
+        if (y < bottom) s.add(shows[std::size_t(y)]);
+        if (s.empty()) continue;
+        left.emplace_back(s.lo, y);
+        right.emplace_back(-s.hi, y);
+    }
+    const double mid = (top + bottom) / 2.0;
+    const Line l = leftOf(left, mid), r = leftOf(right, mid);
+    MeshPart p{float(top), float(bottom), float(l(top)), float(-r(top)), float(l(bottom)), float(-r(bottom)), false};
+    auto inkAt = [&](int x) {
+        for (const Span& s : ink)
+            if (!s.empty() && s.lo <= x && x < s.hi) return true;
+        return false;
+    };
+    if (!ink.front().empty()) p.top -= kPastBorder;
+    if (!ink.back().empty()) p.bottom += kPastBorder;
+    if (inkAt(0)) p.topLeft -= kPastBorder, p.bottomLeft -= kPastBorder;
+    if (inkAt(w - 1)) p.topRight += kPastBorder, p.bottomRight += kPastBorder;
+    return p;
+}
 
 std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
     if (w <= 0 || h <= 0) return {};
@@ -36,14 +117,13 @@ std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
         x = std::clamp(x, 0, w - 1), y = std::clamp(y, 0, h - 1);  // clamp to edge, as sampled
         return rgba[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 4 + 3];
     };
-    // A sample anywhere in texel (x, y) may blend in texels x-1..x+1 of rows y-1..y+1:
-    // the texel shows when any of them is not clear, and is opaque when all are.
+    // A texel shows when a sample in it may pull colour in (see showing), and is opaque
+    // when every texel such a sample may read is.
     const auto rows = static_cast<std::size_t>(h);
-    std::vector<Span> ink(rows), shows(rows), solid(rows);
+    const std::vector<Span> ink = inkRows(rgba, w, h), shows = showing(ink, w);
+    std::vector<Span> solid(rows);
     std::vector<std::uint8_t> opaqueColumn(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x)
-            if (alpha(x, y) != 0) { ink[std::size_t(y)].add({x, x + 1}); }
         for (int x = 0; x < w; ++x)
             opaqueColumn[std::size_t(x)] = alpha(x, y - 1) == 255 && alpha(x, y) == 255 && alpha(x, y + 1) == 255;
         // The longest run of opaque texels whose neighbours are opaque too.
@@ -56,13 +136,6 @@ std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
             if (run > best.hi - best.lo || (best.empty() && run > 0)) best = {x + 1 - run, x + 1};
         }
         solid[std::size_t(y)] = best;
-    }
-    for (int y = 0; y < h; ++y) {
-        Span s;
-        for (int d = -1; d <= 1; ++d)
-            if (y + d >= 0 && y + d < h) s.add(ink[std::size_t(y + d)]);
-        if (!s.empty()) s = {std::max(0, s.lo - 1), std::min(w, s.hi + 1)};
-        shows[std::size_t(y)] = s;
     }
 
     // Where colour reaches the picture's border, the whole picture's edge there is the

@@ -17,4 +17,16 @@ namespace e2d::detail {
 // rectangle does as well; one empty part when the picture is clear throughout.
 std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h);
 
+// How far past a picture's border a part drawn sampled where each pixel lies (see
+// Renderer::drawPictureParts) reaches where the picture's colour reaches that border:
+// so that no pixel the whole quad covers is missed where the rasteriser rounds the two
+// edges apart (what lies past the border is left clear). In picture pixels.
+inline constexpr float kPastBorder = 0.25f;
+
+// One part around every texel linear filtering can pull a non-clear texel into, as
+// small as a part of straight sides can be, for a picture drawn sampled where each pixel
+// lies: a side along a border the colour reaches lies kPastBorder past it. Its top and
+// bottom are equal when the picture is clear throughout.
+MeshPart pictureHull(const std::uint8_t* rgba, int w, int h);
+
 }  // namespace e2d::detail

@@ -6,6 +6,7 @@
 #include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
+#include "nodes/picture_mesh.hpp"
 #include "nodes/quad_util.hpp"
 
 namespace e2d {
@@ -48,6 +49,10 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
     // hold theirs bottom row first and are drawn flipped.
     const float vTop = flipY_ ? 1.0f : 0.0f, vBottom = flipY_ ? 0.0f : 1.0f;
     Texture* drawn = detail::drawnTexture(texture_.get());
+    if (blend_ == BlendFunc::straight() && c.r == 255 && c.g == 255 && c.b == 255 && !flipY_ && !texture_->page()) {
+        drawParts(r, nodeToWorld, c);
+        return;
+    }
     static const std::vector<MeshPart> whole;
     const std::vector<MeshPart>& mesh = flipY_ || !meshed_ ? whole : texture_->mesh();
     Quad q;
@@ -72,6 +77,27 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
         }
     if (opaque) r.drawQuads(drawn, BlendFunc::replace(), globalZOrder(), parts.data(), opaque);
     if (parts.size() > opaque) r.drawQuads(drawn, blend_, globalZOrder(), parts.data() + opaque, parts.size() - opaque);
+}
+
+// A picture of its own, straight and untinted, is drawn sampled where each pixel lies:
+// only its hull is shaded, and the pixels are those of its whole rectangle. Drawn whole,
+// it reaches past each border (see kPastBorder).
+void Sprite::drawParts(Renderer& r, const Affine& nodeToWorld, Color4B c) {
+    Quad whole;
+    if (!detail::pictureQuad(*texture_, Rect(Vec2(), contentSize()), 0, 0, 1, 1, nodeToWorld, c, whole)) return;
+    const float w = float(texture_->width()), h = float(texture_->height()), past = detail::kPastBorder;
+    const MeshPart* hull = meshed_ ? texture_->hull() : nullptr;
+    const MeshPart p = hull ? *hull : MeshPart{-past, h + past, -past, w + past, -past, w + past, false};
+    if (p.bottom <= p.top) return;  // clear throughout
+    const float corners[4][2] = {
+        {p.bottomLeft, p.bottom}, {p.bottomRight, p.bottom}, {p.topLeft, p.top}, {p.topRight, p.top}};
+    Quad part;
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 at = nodeToWorld.apply(
+            Vec2(corners[i][0] / w * contentSize().width, (h - corners[i][1]) / h * contentSize().height));
+        part.v[i] = Vertex{at.x, at.y, 0, 0, c};
+    }
+    r.drawPictureParts(detail::drawnTexture(texture_.get()), blend_, globalZOrder(), whole, &part, 1);
 }
 
 void Sprite::dump(NodeDump& into) const {

@@ -198,9 +198,14 @@ const std::vector<MeshPart>& Texture::mesh() const {
     // here keeps what it has (none, unless the index gave one).
     if (meshKnown_ || packed_ || target_ || coverage_ || placeholder_) return mesh_;
     if (pending_) decode();  // works the mesh out too
-    else if (!handedOver_ && pixels_.size() == std::size_t(w_) * std::size_t(h_) * 4)
-        setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+    else if (!handedOver_ && pixels_.size() == std::size_t(w_) * std::size_t(h_) * 4) shapeFromPixels();
     return mesh_;
+}
+
+void Texture::shapeFromPixels() const {
+    setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+    hull_ = detail::pictureHull(pixels_.data(), w_, h_);
+    hullKnown_ = true;
 }
 
 void Texture::setMesh(std::vector<MeshPart> parts) const {
@@ -214,7 +219,7 @@ void Texture::decode() const {
     int w = 0, h = 0;
     std::string error;
     if (loadPng(path_, w, h, pixels_, error) && w == w_ && h == h_) {
-        if (!meshKnown_) setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+        if (!meshKnown_) shapeFromPixels();
         return;
     }
     setMesh({});
