@@ -439,6 +439,91 @@ TEST_F(SpritePixels, PicturesDrawnThroughTheirMeshLookAsDrawnWhole) {
         << "the corners are not shaded";
 }
 
+// What opaque pictures cover is left out, whole quads hidden under them and one-texel-a-
+// pixel quads cut around them, and the frame comes out exactly as drawn in full: over a
+// backdrop shown one to one, a card turned by nothing (cut), a card hidden whole, a
+// picture with a soft border (only its middle hides), a turned and scaled lid, one faded
+// and one clipped (neither hides outside what it paints), and one outside its clip whose
+// cover must not pass to the picture drawn next.
+TEST_F(SpritePixels, WhatOpaquePicturesCoverIsLeftOutAndTheFrameLooksTheSame) {
+    auto pattern = [](int seed) {
+        return [seed](int x, int y) {
+            return Rgba{(x * 7 + seed) % 256, (y * 5 + seed) % 256, (x + y + seed) % 256, 255};
+        };
+    };
+    std::vector<e2d::Sprite*> sprites;
+    auto add = [&](e2d::Node& parent, const std::string& file, Vec2 at, float rotation = 0, float scale = 1) {
+        auto s = e2d::Sprite::create(file);
+        s->setPosition(at.x, at.y);
+        s->setRotation(rotation);
+        s->setScale(scale);
+        parent.addChild(s);
+        sprites.push_back(s.get());
+        return s.get();
+    };
+    add(*scene_, picture("backdrop.png", kW, kH, pattern(0)), {kW / 2, kH / 2});
+    const std::string card = picture("card.png", 200, 120, pattern(40));
+    add(*scene_, card, {300, 300});
+    add(*scene_, picture("small.png", 30, 30, pattern(80)), {700, 300});
+    add(*scene_,
+        picture("soft.png", 160, 100,
+                [](int x, int y) {
+                    const bool border = x < 12 || y < 12 || x >= 148 || y >= 88;
+                    return border ? Rgba{60, 90, 200, 100} : Rgba{(x * 3) % 256, 120, 40, 255};
+                }),
+        {900, 450});
+    const std::string lid = picture("lid.png", 120, 80, pattern(120));
+    add(*scene_, lid, {380, 340}, 3, 1.3f);
+    add(*scene_, lid, {700, 300}, 0, 1);  // over the small card
+    add(*scene_, lid, {150, 520})->setOpacity(200);
+    auto view = ClipBox::create();
+    view->setContentSize({100, 100});
+    view->setPosition(500, 480);
+    scene_->addChild(view);
+    add(*view, card, {50, 50});     // the clip cuts it: only 500..600 x 480..580 is painted
+    add(*view, lid, {-300, -300});  // on the window but outside the clip: not drawn at all
+    add(*scene_, picture("dot.png", 8, 8, pattern(160)), {1000, 100});
+    for (e2d::Sprite* s : sprites) s->setMeshed(false);  // whole quads, nothing left out
+    run();
+    const std::vector<std::uint8_t> whole = pixels_;
+    const double wholePixels = renderer_->pixelsLastFrame();
+    for (e2d::Sprite* s : sprites) s->setMeshed(true);
+    frame();
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != pixels_[i];
+    EXPECT_EQ(differing, 0u);
+    // The backdrop under the cards and the lids, the small card whole, the card under the lid.
+    EXPECT_LT(renderer_->pixelsLastFrame(), wholePixels - (200 * 120 + 30 * 30 + 136 * 76 + 100 * 100))
+        << "what is covered is still drawn";
+}
+
+// What covered parts of one frame hides nothing drawn into a render texture between
+// frames, where the texture's own commands count from the first again.
+TEST_F(SpritePixels, ACoverOfTheFrameBeforeHidesNothingInARenderTextureDrawnAfterIt) {
+    auto dot = e2d::Sprite::create(picture("dot.png", 8, 8, [](int, int) { return kGreen; }));
+    dot->setPosition(50, 50);
+    scene_->addChild(dot);
+    auto card = e2d::Sprite::create(picture("card.png", 200, 120, [](int, int) { return kBlue; }));
+    card->setPosition(300, 300);  // the frame's second command covers 200..400 x 240..360
+    scene_->addChild(card);
+    auto rt = e2d::RenderTexture::create(500, 400);
+    rt->setAnchorPoint({0, 0});
+    rt->setPosition(600, 100);
+    scene_->addChild(rt);
+    auto red = e2d::Sprite::create(picture("red.png", 20, 20, [](int, int) { return kRed; }));
+    red->setPosition(300, 300);  // the texture's first command, under that cover were it the window's
+    auto green = e2d::Sprite::create(picture("green.png", 20, 20, [](int, int) { return kGreen; }));
+    green->setPosition(50, 50);
+    run();
+    rt->begin(e2d::Color4F{0, 0, 0, 1});
+    rt->drawNode(*red);
+    rt->drawNode(*green);
+    rt->end();
+    frame();
+    EXPECT_TRUE(near(at(900, 400), kRed, 0)) << at(900, 400);
+    EXPECT_TRUE(near(at(650, 150), kGreen, 0)) << at(650, 150);
+}
+
 // With frame drawing off the window keeps the frame drawn last while time runs, render
 // textures still fill at once, and drawFrame() shows the scene as it stands.
 // Sprites wholly off the window, or wholly outside a clip, cost no draw call: they no

@@ -38,6 +38,11 @@ public:
     // keeps submission order, which is the scene graph's drawing order), batched by
     // texture and blend function. A null texture draws solid colour.
     virtual void drawQuads(Texture* texture, BlendFunc blend, float globalZ, const Quad* quads, std::size_t count) = 0;
+    // Says that what the next drawQuads call and those right after it at the same global z
+    // draw paints every pixel inside `areas` (convex quads, world points, corners in
+    // Quad's order; colours and texture coordinates unused) fully opaque, whatever lies
+    // behind: a renderer may leave out what it would draw before them there.
+    virtual void covers(const Quad* /*areas*/, std::size_t /*count*/) {}
     // Clipping to a world rectangle for what is queued between push and pop, wherever
     // its global z sorts it; nested clips intersect.
     virtual void pushClip(float globalZ, const Rect& world) = 0;
