@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "e2d/label.hpp"
 #include "e2d/node.hpp"
 #include "e2d/progress.hpp"
 #include "e2d/render_texture.hpp"
@@ -726,6 +727,64 @@ class LargeWindow : public SpritePixels {
 protected:
     void SetUp() override { open(1920, 1080); }
 };
+
+// Text goes onto the window itself after the canvas, at the window's size: it must land
+// where the design puts it, the window's scale from the design's. White text on blue, one
+// label at each corner's side (a flip or a scale left out shows), each with a sprite drawn
+// over part of it (drawn after the canvas too, so the later one still wins).
+TEST_F(LargeWindow, TextDrawnOntoTheWindowLandsWhereTheDesignPutsIt) {
+    std::filesystem::copy_file(std::filesystem::path(HDK_TEST_ASSETS) / "ComicNeue-Bold.otf",
+                               assets_ / "ComicNeue-Bold.otf");
+    scene_->addChild(fill("back.png", kBlue));
+    struct Case {
+        Vec2 at, anchor;
+    };
+    const Case cases[] = {{{60, 40}, {0, 0}}, {{1076, 600}, {1, 1}}};
+    std::vector<e2d::Label*> labels;
+    for (const Case& c : cases) {
+        auto label = e2d::Label::create("Hot Dog", "ComicNeue-Bold.otf", 48);
+        label->setTextColor({255, 255, 255, 255});
+        label->setAnchorPoint(c.anchor);
+        label->setPosition(c.at);
+        scene_->addChild(label);
+        labels.push_back(label.get());
+    }
+    // Over the first label's left end, drawn after it.
+    auto cover = e2d::Sprite::create(picture("red.png", 20, 20, [](int, int) { return kRed; }));
+    cover->setAnchorPoint({0, 0});
+    cover->setPosition(60, 40);
+    scene_->addChild(cover);
+    run();
+    const float sx = 1920 / 1136.0f, sy = 1080 / 640.0f;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const e2d::Label& l = *labels[i];
+        const e2d::Size size = l.contentSize();
+        const float x0 = l.position().x - l.anchorPoint().x * size.width;
+        const float y0 = l.position().y - l.anchorPoint().y * size.height;
+        // The white pixels within the label's box and a margin of a few design points around it.
+        int ink = 0, inkX0 = 1920, inkX1 = -1, inkY0 = 1080, inkY1 = -1, outside = 0;
+        const int mx0 = int((x0 - 10) * sx), mx1 = int((x0 + size.width + 10) * sx);
+        const int my0 = int((y0 - 10) * sy), my1 = int((y0 + size.height + 10) * sy);
+        for (int y = std::max(0, my0); y < std::min(1080, my1); ++y)
+            for (int x = std::max(0, mx0); x < std::min(1920, mx1); ++x) {
+                const Rgba p = pixel(x, y);
+                if (p.g < 200) continue;
+                ++ink;
+                const bool in = x >= (x0 - 1) * sx && x <= (x0 + size.width + 1) * sx && y >= (y0 - 1) * sy &&
+                                y <= (y0 + size.height + 1) * sy;
+                outside += !in;
+                inkX0 = std::min(inkX0, x), inkX1 = std::max(inkX1, x);
+                inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y);
+            }
+        EXPECT_GT(ink, 1000) << "label " << i;
+        EXPECT_EQ(outside, 0) << "label " << i << " strays out of its box";
+        // The text fills its box across, and most of it up.
+        EXPECT_GT(inkX1 - inkX0, 0.8 * size.width * sx) << "label " << i;
+        EXPECT_GT(inkY1 - inkY0, 0.4 * size.height * sy) << "label " << i;
+    }
+    // The sprite drawn after the first label hides its corner.
+    EXPECT_TRUE(near(pixel(int(70 * sx), int(50 * sy)), kRed, 0)) << pixel(int(70 * sx), int(50 * sy));
+}
 
 TEST_F(LargeWindow, DrawsTheFrameAtTheDesignSizeAndStretchesItOnce) {
     scene_->addChild(fill("back.png", {0, 0, 255, 255}));
