@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -86,6 +87,18 @@ Options parseOptions(int argc, char** argv, const GameEntry& game) {
     return o;
 }
 
+// Opening the trace empties it, so it must not be a file the run still needs.
+std::string whyNotTraceTo(const Options& o) {
+    if (o.trace.empty()) return "";
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto is = [&](const std::string& other) { return fs::equivalent(o.trace, other, ec); };
+    const std::string trace = "the trace \"" + e2d::printable(o.trace) + "\" ";
+    if (o.script != "-" && is(o.script)) return trace + "is the script being played: write it to another FILE";
+    if (is(settingsFileIn(o.data))) return trace + "is the settings file being played: write it to another FILE";
+    return "";
+}
+
 std::string readScriptText(const std::string& name) {
     if (name == "-") {
         std::ostringstream text;
@@ -136,6 +149,10 @@ int runHeadless(int argc, char** argv, const GameEntry& game) {
     } catch (const script::Error& e) {
         std::cerr << "hotdog: " << e2d::printable(o.script == "-" ? "standard input" : o.script) << ": "
                   << e2d::printable(e.what()) << "\n";
+        return 2;
+    }
+    if (const std::string why = whyNotTraceTo(o); !why.empty()) {
+        std::cerr << "hotdog: " << why << "\n";
         return 2;
     }
     std::ofstream traceFile;

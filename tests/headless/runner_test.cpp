@@ -202,6 +202,29 @@ TEST_F(Runner, ATraceThatCannotBeWrittenFailsTheRun) {
     }
 }
 
+// Opening the trace empties its file: aimed at the script or at the settings being played
+// (another spelling of the same place included), the run is refused and both are kept.
+TEST_F(Runner, ATraceOverTheScriptOrTheSettingsIsRefusedAndKeepsThem) {
+    fs::create_directories(dir_ / "data");
+    const std::string settings = "{\"FistLoad\":false}";
+    std::ofstream(dir_ / "data" / "settings.json") << settings;
+    std::ofstream(dir_ / "script.txt") << "wait 1\n";
+    const std::string runner = std::string(HDK_PROBE_RUNNER) + " --headless --no-gl --data " +
+                               (dir_ / "data").string() + " --script " + (dir_ / "script.txt").string();
+    const std::vector<std::pair<fs::path, std::string>> cases = {
+        {dir_ / "script.txt", "is the script being played"},
+        {dir_ / "data" / ".." / "data" / "settings.json", "is the settings file being played"},
+    };
+    for (const auto& [trace, expect] : cases) {
+        SCOPED_TRACE(trace);
+        const int raw = std::system((runner + " --trace " + trace.string() + " 2> " + (dir_ / "err").string()).c_str());
+        EXPECT_EQ(WEXITSTATUS(raw), 2);
+        EXPECT_NE(slurp(dir_ / "err").find(expect), std::string::npos) << slurp(dir_ / "err");
+    }
+    EXPECT_EQ(slurp(dir_ / "script.txt"), "wait 1\n");
+    EXPECT_EQ(slurp(dir_ / "data" / "settings.json"), settings);
+}
+
 // Each command once looked ahead through all the commands after it for the next shot; a
 // script of many commands that take no time then never finished. 400,000 of them play in
 // well under a second; the bound only tells a finished run from one that hangs.

@@ -176,6 +176,22 @@ TEST_F(LabelTest, NoFontAtAllOrABrokenFontDrawsNothingAndKeepsItsBox) {
     frames(2);  // draws and updates without a font
 }
 
+// Started again in the same process, the engine reads fonts anew: the font that was broken
+// is mended now, and the one still missing is warned of again in the new run's log.
+TEST_F(LabelTest, AStartAgainForgetsWhatTheLastRunLearntOfFonts) {
+    std::ofstream(assets_ / "late.ttf") << "this is not a font yet";
+    EXPECT_EQ(Label::create("Hi", "late.ttf", 30)->texture(), nullptr);
+    Label::create("Hi", "Nowhere-Sans.otf", 30);
+    std::filesystem::copy_file(assets_ / "Comfortaa-Bold.ttf", assets_ / "late.ttf",
+                               std::filesystem::copy_options::overwrite_existing);
+    EXPECT_EQ(Label::create("Hi", "late.ttf", 30)->texture(), nullptr) << "a failed face is kept within a run";
+
+    startDirector(assets_);
+    EXPECT_NE(Label::create("Hi", "late.ttf", 30)->texture(), nullptr);
+    Label::create("Hi", "Nowhere-Sans.otf", 30);
+    EXPECT_EQ(trace_.logsMentioning("Nowhere-Sans.otf"), 1) << ::testing::PrintToString(trace_.logs());
+}
+
 TEST_F(LabelTest, TraceGivesTheWorldPositionWhereTheLabelIsMade) {
     auto holder = Node::create();
     holder->setPosition(100, 50);

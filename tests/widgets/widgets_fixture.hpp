@@ -39,6 +39,8 @@ public:
     void useGl();
     // A director on another asset folder (for font fallback cases); returns its path.
     std::filesystem::path restartWith(const std::function<void(const std::filesystem::path&)>& fill);
+    // A new director on `assets`, with an empty trace and a fresh scene: the engine started again.
+    void startDirector(const std::filesystem::path& assets);
 
     void frames(int n);
     void seconds(double s) { frames(int(s * 60 + 0.5)); }
@@ -65,7 +67,6 @@ public:
     std::vector<std::uint8_t> pixels_;
 
 private:
-    void startDirector(const std::filesystem::path& assets);
     std::vector<std::filesystem::path> extraDirs_;
 };
 

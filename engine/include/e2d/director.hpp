@@ -78,6 +78,9 @@ public:
     static Director& start(Services services);
     // Destroys the current director (end of process, or end of a test).
     static void shutdown();
+    // How many directors this process has started: what a process-wide cache learnt under
+    // an earlier one (a font that failed, a warning given) is forgotten when it changes.
+    static unsigned long startCount();
     ~Director();
 
     // ---- view --------------------------------------------------------------------------

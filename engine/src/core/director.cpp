@@ -9,13 +9,14 @@
 
 #include "e2d/renderer.hpp"
 #include "e2d/scheduler.hpp"
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 #include "json_number.hpp"
 
 namespace e2d {
 
 namespace {
 Director* current = nullptr;
+unsigned long started = 0;
 constexpr double kEpsilon = 1e-9;
 constexpr float kOverlayZ = 1e9f;  // the fade's black quad goes over everything
 }  // namespace
@@ -47,8 +48,11 @@ bool Director::exists() { return current != nullptr; }
 Director& Director::start(Services services) {
     shutdown();
     current = new Director(std::move(services));
+    ++started;
     return *current;
 }
+
+unsigned long Director::startCount() { return started; }
 
 void Director::shutdown() {
     delete current;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <unordered_map>
@@ -33,7 +34,7 @@ constexpr float kMaxFontSize = 512;
 constexpr int kMaxTextureEdge = 4096;
 
 // FreeType and the faces opened so far (by full path; a face that failed stays null so
-// it is reported once).
+// it is reported once in a run).
 class FontLibrary {
 public:
     FontLibrary() {
@@ -87,10 +88,12 @@ private:
     std::map<std::string, Face> faces_;
 };
 
-FontLibrary& fontLibrary() {
-    static FontLibrary lib;
-    return lib;
-}
+// What this file learns of fonts in a run: the faces opened and the warnings given.
+struct FontMemory {
+    FontLibrary library;
+    std::set<std::string> warned;
+};
+FontMemory& fontMemory();
 
 std::string trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
@@ -106,12 +109,11 @@ struct FontAliases {
 // "fonts.txt": one "Name = File" per line; '#' starts a comment line. One that is there
 // but cannot be read is said, once per folder.
 FontAliases readAliases(const std::string& path) {
-    static std::set<std::string> warned;
     FontAliases out;
     FileError problem;
     const auto text = readAssetFile(path, kMaxIndexFileBytes, problem);
     if (!text) {
-        if (!problem.missing && warned.insert(path).second)
+        if (!problem.missing && fontMemory().warned.insert("list\n" + path).second)
             logf("Label: ignoring the font list \"%s\" (the file %s)", path.c_str(), problem.what.c_str());
         return out;
     }
@@ -146,7 +148,6 @@ bool isFile(const std::string& path) { return shortOfAFile(path).empty(); }
 // Full path of the font to use for `name`, or "" when there is none. Warns once per
 // asset folder and missing name.
 std::string resolveFont(const std::string& name) {
-    static std::set<std::string> warned;
     Director& d = director();
     const std::string why = name.empty() ? "is not in the asset folder" : shortOfAFile(d.assetPath(name));
     if (why.empty()) return d.assetPath(name);
@@ -154,7 +155,7 @@ std::string resolveFont(const std::string& name) {
     if (auto it = aliases.byName.find(name); it != aliases.byName.end() && isFile(d.assetPath(it->second)))
         return d.assetPath(it->second);
     const bool haveDefault = !aliases.defaultFont.empty() && isFile(d.assetPath(aliases.defaultFont));
-    if (warned.insert(d.assetDir() + '\n' + name).second) {
+    if (fontMemory().warned.insert("font\n" + d.assetDir() + '\n' + name).second) {
         if (haveDefault)
             logf("Label: font \"%s\" %s; using the default font \"%s\"", name.c_str(), why.c_str(),
                  aliases.defaultFont.c_str());
@@ -355,6 +356,13 @@ public:
         return &glyphs_.emplace(key, g).first->second;
     }
 
+    // Forgets every glyph; labels still holding the old page keep it.
+    void startOver() {
+        texture_ = Weak<Texture>();
+        glyphs_.clear();
+        shelves_.clear();
+    }
+
 private:
     struct Key {
         FT_Face face;
@@ -397,11 +405,6 @@ private:
         g.y = y;
         return true;
     }
-    void startOver() {
-        texture_ = Weak<Texture>();
-        glyphs_.clear();
-        shelves_.clear();
-    }
 
     Texture& page() { return *texture_.get(); }
 
@@ -414,6 +417,21 @@ private:
 GlyphPage& glyphPage() {
     static GlyphPage page;
     return page;
+}
+
+// A new start of the engine forgets what an earlier run learnt, as a fresh process would:
+// a font that failed may be there now, and the new run's log says again what is missing.
+// Called before a layout begins, never inside one.
+FontMemory& fontMemory() {
+    static std::unique_ptr<FontMemory> memory;
+    static unsigned long learntIn = 0;
+    if (!memory || learntIn != Director::startCount()) {
+        memory.reset();  // its faces closed before a new library opens any
+        memory = std::make_unique<FontMemory>();
+        learntIn = Director::startCount();
+        glyphPage().startOver();  // its glyphs were keyed by the closed faces
+    }
+    return *memory;
 }
 
 float sane(float v, float hi) { return std::isfinite(v) ? std::clamp(v, 0.0f, hi) : 0.0f; }
@@ -467,7 +485,7 @@ void Label::rebuild() {
     texture_ = nullptr;
     shrink_ = 1;
     const bool boxed = box_.width > 0 && box_.height > 0;
-    FT_Face face = fontPath_.empty() ? nullptr : fontLibrary().face(fontPath_);
+    FT_Face face = fontPath_.empty() ? nullptr : fontMemory().library.face(fontPath_);
     if (!face || size_ <= 0) {
         setContentSize(boxed ? box_ : Size());
         return;
