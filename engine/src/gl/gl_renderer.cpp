@@ -1080,6 +1080,11 @@ private:
         pieces_.assign(1, {x0, y0, x1, y1});
         for (std::size_t h = 0; h < active && !pieces_.empty(); ++h) {
             const Box& b = hiders_[h].box;
+            // Each piece costs the rasteriser a setup of its own: a cover saving fewer pixels
+            // than that costs is not cut around.
+            const float over = std::max(0.0f, std::min(x1, float(b.x1)) - std::max(x0, float(b.x0))) *
+                               std::max(0.0f, std::min(y1, float(b.y1)) - std::max(y0, float(b.y0)));
+            if (over < kLeastCut) continue;
             const std::size_t count = pieces_.size();
             for (std::size_t k = 0; k < count; ++k) {
                 const Piece p = pieces_[k];
@@ -1537,6 +1542,7 @@ private:
         float x0, y0, x1, y1;
     };
     static constexpr std::size_t kMostPieces = 256;
+    static constexpr float kLeastCut = 2048;
     std::vector<int> at_;
     std::vector<Hider> hiders_;
     std::vector<Quad> culled_;
