@@ -1026,7 +1026,23 @@ private:
             if (b.x1 > b.x0 && b.y1 > b.y0) hiders_.push_back({at_[seq], b});
         }
         if (hiders_.empty()) return false;
-        std::sort(hiders_.begin(), hiders_.end(), [](const Hider& a, const Hider& b) { return a.at > b.at; });
+        // A picture's solid parts are bands one on another: where they touch, the columns
+        // they share are covered all the way down too.
+        std::sort(hiders_.begin(), hiders_.end(),
+                  [](const Hider& a, const Hider& b) { return a.at > b.at || (a.at == b.at && a.box.y0 < b.box.y0); });
+        const std::size_t single = hiders_.size();
+        for (std::size_t i = 0; i < single; ++i) {
+            Hider tall = hiders_[i];
+            for (std::size_t j = i + 1; j < single && hiders_[j].at == tall.at; ++j) {
+                const Box& b = hiders_[j].box;
+                if (b.y0 != tall.box.y1) continue;
+                const Box joined{std::max(tall.box.x0, b.x0), tall.box.y0, std::min(tall.box.x1, b.x1), b.y1};
+                if (joined.x1 <= joined.x0) break;
+                tall.box = joined;
+                hiders_.push_back(tall);
+            }
+        }
+        std::stable_sort(hiders_.begin(), hiders_.end(), [](const Hider& a, const Hider& b) { return a.at > b.at; });
         culled_.clear();
         spans_.assign(n, {0, 0});
         std::size_t active = 0;
@@ -1077,14 +1093,25 @@ private:
         }
         // Cut along whole pixels, so that each piece shades exactly the pixels of the
         // quad it covers.
-        pieces_.assign(1, {x0, y0, x1, y1});
-        for (std::size_t h = 0; h < active && !pieces_.empty(); ++h) {
+        // Each piece costs the rasteriser a setup of its own: the covers saving most go
+        // first, while the pieces stay few, and one saving fewer pixels than a piece costs
+        // is not cut around.
+        cuts_.clear();
+        for (std::size_t h = 0; h < active; ++h) {
             const Box& b = hiders_[h].box;
-            // Each piece costs the rasteriser a setup of its own: a cover saving fewer pixels
-            // than that costs is not cut around.
             const float over = std::max(0.0f, std::min(x1, float(b.x1)) - std::max(x0, float(b.x0))) *
                                std::max(0.0f, std::min(y1, float(b.y1)) - std::max(y0, float(b.y0)));
-            if (over < kLeastCut) continue;
+            if (over >= kLeastCut) cuts_.push_back({over, h});
+        }
+        if (cuts_.empty()) {
+            culled_.push_back(q);
+            return;
+        }
+        std::sort(cuts_.begin(), cuts_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        pieces_.assign(1, {x0, y0, x1, y1});
+        for (const auto& cut : cuts_) {
+            if (pieces_.size() + 3 > kMostPieces) break;
+            const Box& b = hiders_[cut.second].box;
             const std::size_t count = pieces_.size();
             for (std::size_t k = 0; k < count; ++k) {
                 const Piece p = pieces_[k];
@@ -1101,10 +1128,6 @@ private:
                 add({bx1, my0, p.x1, my1});
             }
             std::erase_if(pieces_, [](const Piece& p) { return p.x1 < p.x0; });
-            if (pieces_.size() > kMostPieces) {
-                culled_.push_back(q);
-                return;
-            }
         }
         pixels_ -= areaIn(q, shown);
         // Texture coordinates run along the quad's edges: bottom-left (0) to bottom-right
@@ -1541,13 +1564,14 @@ private:
     struct Piece {
         float x0, y0, x1, y1;
     };
-    static constexpr std::size_t kMostPieces = 256;
+    static constexpr std::size_t kMostPieces = 48;
     static constexpr float kLeastCut = 2048;
     std::vector<int> at_;
     std::vector<Hider> hiders_;
     std::vector<Quad> culled_;
     std::vector<std::pair<std::size_t, std::size_t>> spans_;
     std::vector<Piece> pieces_;
+    std::vector<std::pair<float, std::size_t>> cuts_;  // covers a quad is cut around: saving, hider
     std::vector<Rect> clips_{Rect()};
     std::vector<std::uint32_t> clipStack_{0};
     std::size_t mergeFloor_ = 0;  // commands before this belong to an outer target
