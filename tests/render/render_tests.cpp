@@ -730,8 +730,9 @@ protected:
 
 // Text goes onto the window itself after the canvas, at the window's size: it must land
 // where the design puts it, the window's scale from the design's. White text on blue, one
-// label at each corner's side (a flip or a scale left out shows), each with a sprite drawn
-// over part of it (drawn after the canvas too, so the later one still wins).
+// label at each corner's side (a flip or a scale left out shows), the first with a sprite
+// drawn over part of it (onto the window too, so the later one still wins); a sprite drawn
+// after them elsewhere goes onto the canvas.
 TEST_F(LargeWindow, TextDrawnOntoTheWindowLandsWhereTheDesignPutsIt) {
     std::filesystem::copy_file(std::filesystem::path(HDK_TEST_ASSETS) / "ComicNeue-Bold.otf",
                                assets_ / "ComicNeue-Bold.otf");
@@ -784,6 +785,15 @@ TEST_F(LargeWindow, TextDrawnOntoTheWindowLandsWhereTheDesignPutsIt) {
     }
     // The sprite drawn after the first label hides its corner.
     EXPECT_TRUE(near(pixel(int(70 * sx), int(50 * sy)), kRed, 0)) << pixel(int(70 * sx), int(50 * sy));
+    // One drawn after the text away from all of it goes onto the canvas: its pixels are
+    // the design's, not the window's.
+    const double before = renderer_->pixelsLastFrame();
+    auto away = e2d::Sprite::create(picture("green.png", 100, 100, [](int, int) { return kGreen; }));
+    away->setPosition(568, 320);
+    scene_->addChild(away);
+    frame();
+    EXPECT_NEAR(renderer_->pixelsLastFrame() - before, 100 * 100, 1);
+    EXPECT_TRUE(near(pixel(int(568 * sx), int(320 * sy)), kGreen, 0)) << pixel(int(568 * sx), int(320 * sy));
 }
 
 TEST_F(LargeWindow, DrawsTheFrameAtTheDesignSizeAndStretchesItOnce) {

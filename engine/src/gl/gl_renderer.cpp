@@ -655,17 +655,39 @@ private:
 
     Target canvasTarget() { return {gpuTexture(*canvas_).get(), canvas_->width(), canvas_->height(), design_}; }
 
-    // The frame's commands in drawing order onto the canvas up to the first text (a
-    // coverage texture), the canvas onto the whole window, then the rest onto the window
-    // itself: text, drawn last as a rule, stays as sharp as the window (its glyphs drawn at
-    // the director's content scale).
+    // The frame's commands in drawing order onto the canvas, the canvas onto the whole
+    // window, then text (a coverage texture) onto the window itself: it stays as sharp as
+    // the window (its glyphs drawn at the director's content scale). What is drawn after
+    // some text goes onto the window too where it meets that text (or anything else that
+    // went there), so that it stays above it; elsewhere it goes onto the canvas, whose
+    // pixels cost less.
     void drawThroughCanvas() {
         std::stable_sort(commands_.begin(), commands_.end(),
                          [](const Command& a, const Command& b) { return a.z < b.z; });
         const auto text = std::find_if(commands_.begin(), commands_.end(),
                                        [](const Command& c) { return c.texture && c.texture->isCoverage(); });
-        after_.assign(text, commands_.end());
-        commands_.erase(text, commands_.end());
+        auto kept = std::size_t(text - commands_.begin());
+        after_.clear();
+        onWindow_.clear();
+        for (std::size_t i = kept; i < commands_.size(); ++i) {
+            const Command c = commands_[i];
+            const Rect box = boundsOf(c);
+            const bool meets = std::any_of(onWindow_.begin(), onWindow_.end(), [&](const Rect& r) {
+                return box.minX() < r.maxX() && r.minX() < box.maxX() && box.minY() < r.maxY() && r.minY() < box.maxY();
+            });
+            if ((c.texture && c.texture->isCoverage()) || meets) {
+                after_.push_back(c);
+                // Labels share a glyph page, so one command may hold far-apart texts: each
+                // quad's own box then, where there are not too many.
+                if (c.count > kBoxedQuads) onWindow_.push_back(box);
+                else
+                    for (std::uint32_t q = c.first; q < c.first + c.count; ++q)
+                        onWindow_.push_back(boundsOf({0, 0, nullptr, {}, 0, q, 1, false}));
+            } else {
+                commands_[kept++] = c;
+            }
+        }
+        commands_.resize(kept);
         unsorted_ = true;  // each command's quads are copied from the queue, which stays
         flush(0);
         // The text was counted at the canvas's size; it is drawn at the window's.
@@ -689,6 +711,17 @@ private:
                                     std::uint32_t(quads_.size() - 1), 1, false});
         commands_.insert(commands_.end(), after_.begin(), after_.end());
         flush(0);
+    }
+
+    // The world rectangle around a command's quads.
+    Rect boundsOf(const Command& c) const {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (std::uint32_t i = c.first; i < c.first + c.count; ++i)
+            for (const Vertex& v : quads_[i].v) {
+                x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+            }
+        return Rect(x0, y0, x1 - x0, y1 - y0);
     }
 
     void bindTarget(const Target& t) {
@@ -1546,6 +1579,8 @@ private:
     std::vector<std::uint8_t> band_;  // rows of a picture going up, while any is
     // Recorded only.
     std::vector<Command> commands_, order_, after_;
+    std::vector<Rect> onWindow_;  // around what goes onto a large window after its canvas
+    static constexpr std::uint32_t kBoxedQuads = 256;
     std::vector<Quad> quads_;
     // Areas said to be covered, by the command (its seq) whose quads cover them, and those
     // said for the next drawQuads call.
