@@ -316,7 +316,7 @@ EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, int length, const ch
         std::vector<std::uint8_t> px = renderer->readPixels();
         for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // as a screen shows it
         const e2d::Size size = renderer->framebufferSize();
-        return egl::writePng(path, int(size.width), int(size.height), px.data(), error);
+        return png::writePng(path, int(size.width), int(size.height), px.data(), error);
     };
     std::ostringstream trace;
     int status = 1;

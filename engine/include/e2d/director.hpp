@@ -227,7 +227,4 @@ private:
 // Shorthand used all over the game.
 inline Director& director() { return Director::get(); }
 
-// Writes a trace event through the current director's sink, if any (no-op otherwise).
-void traceEvent(std::string_view ev, const nlohmann::json& fields);
-
 }  // namespace e2d
