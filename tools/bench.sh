@@ -18,17 +18,27 @@
 #                             (with and without a late frame in ten), 75 Hz and 144 Hz:
 #                             the idle title under Xvfb, a small window so that drawing
 #                             is cheap, PACE_SECONDS=60 each (bench/pacing)
+#   tools/bench.sh --window WxH   also the game in a WxH window under Xvfb (llvmpipe, as a new
+#                             user's machine without a GPU runs it), idle on the title and on
+#                             level 1's first station: frames a second and the cores the whole
+#                             process takes, split into the game's main thread, the renderer's
+#                             render thread and llvmpipe's raster threads (WINDOW_SECONDS=20 each)
+#                             (may be given more than once; HOTDOG=... another build's game,
+#                             to compare builds in one run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-peers=0 profile=0 soak=0 chaos=0 pacing=0
-for a in "$@"; do
+peers=0 profile=0 soak=0 chaos=0 pacing=0 windows=()
+while [ $# -gt 0 ]; do
+  a=$1; shift
   case "$a" in
+    --window) [[ "${1:-}" =~ ^[0-9]+x[0-9]+$ ]] || { echo "--window takes WxH, e.g. 1920x1080" >&2; exit 2; }
+              windows+=("$1"); shift ;;
     --peers) peers=1 ;;
     --profile) profile=1 ;;
     --soak) soak=1 ;;
     --chaos) chaos=1 ;;
     --pacing) pacing=1 ;;
-    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos] [--pacing]" >&2; exit 2 ;;
+    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos] [--pacing] [--window WxH]..." >&2; exit 2 ;;
   esac
 done
 cmake --preset dev >/dev/null
@@ -130,3 +140,45 @@ if [ "$pacing" = 1 ]; then
     rm -rf "$data"
   done
 fi
+for size in "${windows[@]}"; do
+  secs=${WINDOW_SECONDS:-20}
+  w=${size%x*} h=${size#*x}
+  echo "== window ${size} under Xvfb, llvmpipe ($(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)): cores over ${secs} s"
+  printf '%-16s %7s %7s %7s %7s %9s %7s\n' screen fps process main render llvmpipe other
+  data=$(mktemp -d)
+  xvfb-run -a -s "-screen 0 $((w + 64))x$((h + 64))x24" bash -c '
+    w=$1 h=$2 secs=$3
+    "$4" --verbose --data "$5" --assets "$6" >"$5/log" 2>&1 & game=$!
+    win=$(xdotool search --sync --onlyvisible --name "^Hot Dog Kitchen$" | head -n 1)
+    xdotool windowsize --sync "$win" "$w" "$h" windowmove --sync "$win" 0 0
+    # Jiffies of each thread, grouped: the main thread (its id is the process id), the
+    # render thread and the rest that carry the program name, llvmpipe raster threads.
+    sample() {
+      for t in /proc/$game/task/*; do
+        read -r line <"$t/stat" 2>/dev/null || continue
+        comm=${line#*(}; comm=${comm%%)*}; rest=${line##*) }
+        set -- $rest
+        tid=${t##*/}
+        if [ "$tid" = "$game" ]; then g=main; elif [[ "$comm" == llvmpipe-* ]]; then g=llvmpipe
+        elif [[ "$comm" == hotdog* ]]; then g=render; else g=other; fi
+        echo "$g $((${12} + ${13}))"
+      done | awk "{ s[\$1] += \$2 } END { printf \"%d %d %d %d\n\", s[\"main\"], s[\"render\"], s[\"llvmpipe\"], s[\"other\"] }"
+    }
+    # A design point (x, y from the top) clicked in the window.
+    click() { xdotool mousemove --window "$win" $(($1 * w / 1136)) $(($2 * h / 640)) click 1; }
+    measure() {
+      local a b lines
+      a=$(sample); lines=$(grep -c "^pace" "$5/log" || true); sleep "$secs"; b=$(sample)
+      fps=$(tail -n +$((lines + 1)) "$5/log" | grep "^pace" | tail -n 1 | awk "{ print \$2 }")
+      echo "$a $b" | awk -v name="$1" -v fps="${fps:-?}" -v s="$secs" -v hz="$(getconf CLK_TCK)" "{
+        m = (\$5 - \$1) / hz / s; r = (\$6 - \$2) / hz / s; l = (\$7 - \$3) / hz / s; o = (\$8 - \$4) / hz / s
+        printf \"%-16s %7s %7.2f %7.2f %7.2f %9.2f %7.2f\n\", name, fps, m + r + l + o, m, r, l, o }"
+    }
+    sleep 12                       # the title has come together
+    measure "idle title" "" "" "" "$5"
+    click 514 213; sleep 8         # play; the level selection shows its strip
+    click 582 382; sleep 4         # level 1: its first station fades in
+    measure "level 1 station" "" "" "" "$5"
+    kill -TERM "$game"; wait "$game"' _ "$w" "$h" "$secs" "${HOTDOG:-build/bin/hotdog}" "$data" build/assets
+  rm -rf "$data"
+done

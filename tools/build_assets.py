@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/ usr / bin / python3
 """Builds the game's asset folder from the sources in assets/.
 
     build_assets.py [--jobs N] [--force] SOURCE_DIR OUTPUT_DIR
@@ -407,11 +407,45 @@ def mesh(image, min_opaque=MIN_OPAQUE):
     return None if parts == [[0, h, 0, w, 0, w, False]] else parts
 
 
+MAX_SOLID_BANDS, MIN_SOLID = 8, 1024  # as the engine's kMaxSolidBands and kMinSolid
+
+
+def solid(image):
+    """Where a picture covers whatever lies behind it: rectangles [top, bottom, left, right]
+    of texels inside which every sample linear filtering takes is opaque (each texel, and
+    its neighbours, opaque; the border texels left out, as a page may hold other texels
+    beside them), one for each of up to eight equal bands of the rows that have any, each
+    the longest run of its first row narrowed by those of the others. The same rectangles
+    as the engine works out for pictures it decodes itself."""
+    w, h = image.size
+    opaque = image.getchannel("A").point(lambda a: 255 if a == 255 else 0).filter(ImageFilter.MinFilter(3))
+    runs = []
+    for y in range(h):
+        row = bytearray(opaque.crop((0, y, w, y + 1)).tobytes())
+        row[0] = row[-1] = 0
+        found = [m.span() for m in re.finditer(rb"\xff+", bytes(row))] if 0 < y < h - 1 else []
+        runs.append(max(found, key=lambda r: r[1] - r[0]) if found else None)
+    rows = [y for y in range(h) if runs[y]]
+    if not rows:
+        return []
+    first, count = rows[0], rows[-1] + 1 - rows[0]
+    bands = min(MAX_SOLID_BANDS, count)
+    out = []
+    for k in range(bands):
+        y0, y1 = first + count * k // bands, first + count * (k + 1) // bands
+        lo, hi = 0, w
+        for y in range(y0, y1):
+            lo, hi = (max(lo, runs[y][0]), min(hi, runs[y][1])) if runs[y] else (0, 0)
+        if hi > lo and (hi - lo) * (y1 - y0) >= MIN_SOLID:
+            out.append([y0, y1, lo, hi])
+    return out
+
+
 def build_pages(pages_file, out_dir, pages, alone, shipped):
     """Each page holds its pictures without their clear margins (one clear texel kept, so
     filtering at the cut matches the picture's); pages.json tells where each one lies. A
     picture drawn alone elsewhere lists its own file among its places. The index also
-    gives every shipped picture's mesh."""
+    gives every shipped picture's mesh and where it is solid."""
     index = {"pages": {}, "pictures": {}}
     tiles = {}  # by picture: its cell and where the kept part lies in it
     for pictures in pages.values():
@@ -460,12 +494,15 @@ def build_pages(pages_file, out_dir, pages, alone, shipped):
             json.dump(index, f, indent=1, sort_keys=True)
     for picture in sorted(alone):
         index["pictures"][picture]["in"].append({"page": picture})
-    index["meshes"] = {}
+    index["meshes"], index["solid"] = {}, {}
     for picture in sorted(shipped):
         with Image.open(os.path.join(out_dir, picture)) as im:
-            parts = mesh(im.convert("RGBA"))
+            rgba = im.convert("RGBA")
+            parts, covers = mesh(rgba), solid(rgba)
         if parts:
             index["meshes"][picture] = parts
+        if covers:
+            index["solid"][picture] = covers
     replace_or_clean(temp_beside(output), output, write_index)
 
 

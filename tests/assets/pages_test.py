@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/ usr / bin / python3
 """The asset build's texture pages, on pictures made up for it: every picture, wherever
 pages.json puts it, filters in its page as it does alone. A picture's quads are cut to its
 stored part (`inner`), so filtering reads that part and one texel around it, past a
@@ -91,7 +91,7 @@ class Pages(unittest.TestCase):
                 if d < 1 and (x, y) != (30, 45):  # a disc with a soft rim and a hole
                     disc.putpixel((x, y), (200, 100, 50, 255 if d < 0.9 else 128))
         cases = [(n, pictures[n], index["meshes"].get(n)) for n in names]
-        # The disc's opaque middle is small: let a small one go apart.
+#The disc's opaque middle is small: let a small one go apart.
         cases += [("clear", clear, build_assets.mesh(clear)),
                   ("disc", disc, build_assets.mesh(disc, min_opaque=1024))]
         self.assertEqual(cases[-2][2], [[0, 0, 0, 0, 0, 0, False]], "nothing to draw")
@@ -121,6 +121,30 @@ class Pages(unittest.TestCase):
                             self.assertTrue(holders, f"{name}: texel {x}, {y} shows and is left out")
                         if any(p[6] for p in holders):
                             self.assertEqual(min(near), 255, f"{name}: texel {x}, {y} is drawn unblended")
+
+    def test_where_a_picture_is_solid_every_texel_filtering_reads_is_opaque(self):
+        names = [f"p{i}.png" for i in range(40)]
+        pictures, index, _ = self.build({"A": names})
+        disc = Image.new("RGBA", (240, 180))
+        for y in range(180):
+            for x in range(240):
+                d = ((x - 120) ** 2 / 114 ** 2 + (y - 90) ** 2 / 84 ** 2) ** 0.5
+                if d < 1 and (x, y) != (60, 90):  # a disc with a soft rim and a hole
+                    disc.putpixel((x, y), (200, 100, 50, 255 if d < 0.9 else 128))
+        cases = [(n, pictures[n], index["solid"].get(n, [])) for n in names]
+        cases += [("disc", disc, build_assets.solid(disc)), ("clear", Image.new("RGBA", (30, 20)), [])]
+        self.assertEqual(build_assets.solid(cases[-1][1]), [], "a clear picture is solid nowhere")
+        self.assertGreater(sum((b - t) * (r - l) for t, b, l, r in cases[-2][2]), 0.6 * 3.14 * 102 * 75,
+                           "most of the disc's opaque middle is known solid")
+        for name, image, rects in cases:
+            w, h = image.size
+            self.assertLessEqual(len(rects), build_assets.MAX_SOLID_BANDS, name)
+            for top, bottom, left, right in rects:
+                self.assertTrue(0 < left < right < w and 0 < top < bottom < h, f"{name}: {top, bottom, left, right}")
+                self.assertGreaterEqual((bottom - top) * (right - left), build_assets.MIN_SOLID, name)
+                for y in range(top - 1, bottom + 1):
+                    for x in range(left - 1, right + 1):
+                        self.assertEqual(read(image, x, y)[3], 255, f"{name}: texel {x}, {y} by a solid part")
 
     def test_a_picture_drawn_alone_elsewhere_lists_its_own_file(self):
         _, index, _ = self.build({"A": ["bg.png", "a.png"], "B": ["b.png"]}, alone=["bg.png"])

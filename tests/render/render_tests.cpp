@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "e2d/label.hpp"
 #include "e2d/node.hpp"
 #include "e2d/progress.hpp"
 #include "e2d/render_texture.hpp"
@@ -478,6 +479,91 @@ TEST_F(SpritePixels, StraightPicturesDrawnThroughTheirHullLookExactlyAsDrawnWhol
         << "the clear corners are shaded";
 }
 
+// What opaque pictures cover is left out, whole quads hidden under them and one-texel-a-
+// pixel quads cut around them, and the frame comes out exactly as drawn in full: over a
+// backdrop shown one to one, a card turned by nothing (cut), a card hidden whole, a
+// picture with a soft border (only its middle hides), a turned and scaled lid, one faded
+// and one clipped (neither hides outside what it paints), and one outside its clip whose
+// cover must not pass to the picture drawn next.
+TEST_F(SpritePixels, WhatOpaquePicturesCoverIsLeftOutAndTheFrameLooksTheSame) {
+    auto pattern = [](int seed) {
+        return [seed](int x, int y) {
+            return Rgba{(x * 7 + seed) % 256, (y * 5 + seed) % 256, (x + y + seed) % 256, 255};
+        };
+    };
+    std::vector<e2d::Sprite*> sprites;
+    auto add = [&](e2d::Node& parent, const std::string& file, Vec2 at, float rotation = 0, float scale = 1) {
+        auto s = e2d::Sprite::create(file);
+        s->setPosition(at.x, at.y);
+        s->setRotation(rotation);
+        s->setScale(scale);
+        parent.addChild(s);
+        sprites.push_back(s.get());
+        return s.get();
+    };
+    add(*scene_, picture("backdrop.png", kW, kH, pattern(0)), {kW / 2, kH / 2});
+    const std::string card = picture("card.png", 200, 120, pattern(40));
+    add(*scene_, card, {300, 300});
+    add(*scene_, picture("small.png", 30, 30, pattern(80)), {700, 300});
+    add(*scene_,
+        picture("soft.png", 160, 100,
+                [](int x, int y) {
+                    const bool border = x < 12 || y < 12 || x >= 148 || y >= 88;
+                    return border ? Rgba{60, 90, 200, 100} : Rgba{(x * 3) % 256, 120, 40, 255};
+                }),
+        {900, 450});
+    const std::string lid = picture("lid.png", 120, 80, pattern(120));
+    add(*scene_, lid, {380, 340}, 3, 1.3f);
+    add(*scene_, lid, {700, 300}, 0, 1);  // over the small card
+    add(*scene_, lid, {150, 520})->setOpacity(200);
+    auto view = ClipBox::create();
+    view->setContentSize({100, 100});
+    view->setPosition(500, 480);
+    scene_->addChild(view);
+    add(*view, card, {50, 50});     // the clip cuts it: only 500..600 x 480..580 is painted
+    add(*view, lid, {-300, -300});  // on the window but outside the clip: not drawn at all
+    add(*scene_, picture("dot.png", 8, 8, pattern(160)), {1000, 100});
+    for (e2d::Sprite* s : sprites) s->setMeshed(false);  // whole quads, nothing left out
+    run();
+    const std::vector<std::uint8_t> whole = pixels_;
+    const double wholePixels = renderer_->pixelsLastFrame();
+    for (e2d::Sprite* s : sprites) s->setMeshed(true);
+    frame();
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differing += whole[i] != pixels_[i];
+    EXPECT_EQ(differing, 0u);
+    // The backdrop under the cards and the lids, the small card whole, the card under the lid.
+    EXPECT_LT(renderer_->pixelsLastFrame(), wholePixels - (200 * 120 + 30 * 30 + 136 * 76 + 100 * 100))
+        << "what is covered is still drawn";
+}
+
+// What covered parts of one frame hides nothing drawn into a render texture between
+// frames, where the texture's own commands count from the first again.
+TEST_F(SpritePixels, ACoverOfTheFrameBeforeHidesNothingInARenderTextureDrawnAfterIt) {
+    auto dot = e2d::Sprite::create(picture("dot.png", 8, 8, [](int, int) { return kGreen; }));
+    dot->setPosition(50, 50);
+    scene_->addChild(dot);
+    auto card = e2d::Sprite::create(picture("card.png", 200, 120, [](int, int) { return kBlue; }));
+    card->setPosition(300, 300);  // the frame's second command covers 200..400 x 240..360
+    scene_->addChild(card);
+    auto rt = e2d::RenderTexture::create(500, 400);
+    rt->setAnchorPoint({0, 0});
+    rt->setPosition(600, 100);
+    scene_->addChild(rt);
+    auto red = e2d::Sprite::create(picture("red.png", 20, 20, [](int, int) { return kRed; }));
+    red->setPosition(300, 300);  // the texture's first command, under that cover were it the window's
+    auto green = e2d::Sprite::create(picture("green.png", 20, 20, [](int, int) { return kGreen; }));
+    green->setPosition(50, 50);
+    run();
+    rt->begin(e2d::Color4F{0, 0, 0, 1});
+    rt->drawNode(*red);
+    rt->drawNode(*green);
+    rt->end();
+    frame();
+    EXPECT_TRUE(near(at(900, 400), kRed, 0)) << at(900, 400);
+    EXPECT_TRUE(near(at(650, 150), kGreen, 0)) << at(650, 150);
+}
+
 // With frame drawing off the window keeps the frame drawn last while time runs, render
 // textures still fill at once, and drawFrame() shows the scene as it stands.
 // Sprites wholly off the window, or wholly outside a clip, cost no draw call: they no
@@ -680,6 +766,74 @@ class LargeWindow : public SpritePixels {
 protected:
     void SetUp() override { open(1920, 1080); }
 };
+
+// Text goes onto the window itself after the canvas, at the window's size: it must land
+// where the design puts it, the window's scale from the design's. White text on blue, one
+// label at each corner's side (a flip or a scale left out shows), the first with a sprite
+// drawn over part of it (onto the window too, so the later one still wins); a sprite drawn
+// after them elsewhere goes onto the canvas.
+TEST_F(LargeWindow, TextDrawnOntoTheWindowLandsWhereTheDesignPutsIt) {
+    std::filesystem::copy_file(std::filesystem::path(HDK_TEST_ASSETS) / "ComicNeue-Bold.otf",
+                               assets_ / "ComicNeue-Bold.otf");
+    scene_->addChild(fill("back.png", kBlue));
+    struct Case {
+        Vec2 at, anchor;
+    };
+    const Case cases[] = {{{60, 40}, {0, 0}}, {{1076, 600}, {1, 1}}};
+    std::vector<e2d::Label*> labels;
+    for (const Case& c : cases) {
+        auto label = e2d::Label::create("Hot Dog", "ComicNeue-Bold.otf", 48);
+        label->setTextColor({255, 255, 255, 255});
+        label->setAnchorPoint(c.anchor);
+        label->setPosition(c.at);
+        scene_->addChild(label);
+        labels.push_back(label.get());
+    }
+    // Over the first label's left end, drawn after it.
+    auto cover = e2d::Sprite::create(picture("red.png", 20, 20, [](int, int) { return kRed; }));
+    cover->setAnchorPoint({0, 0});
+    cover->setPosition(60, 40);
+    scene_->addChild(cover);
+    run();
+    const float sx = 1920 / 1136.0f, sy = 1080 / 640.0f;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const e2d::Label& l = *labels[i];
+        const e2d::Size size = l.contentSize();
+        const float x0 = l.position().x - l.anchorPoint().x * size.width;
+        const float y0 = l.position().y - l.anchorPoint().y * size.height;
+        // The white pixels within the label's box and a margin of a few design points around it.
+        int ink = 0, inkX0 = 1920, inkX1 = -1, inkY0 = 1080, inkY1 = -1, outside = 0;
+        const int mx0 = int((x0 - 10) * sx), mx1 = int((x0 + size.width + 10) * sx);
+        const int my0 = int((y0 - 10) * sy), my1 = int((y0 + size.height + 10) * sy);
+        for (int y = std::max(0, my0); y < std::min(1080, my1); ++y)
+            for (int x = std::max(0, mx0); x < std::min(1920, mx1); ++x) {
+                const Rgba p = pixel(x, y);
+                if (p.g < 200) continue;
+                ++ink;
+                const bool in = x >= (x0 - 1) * sx && x <= (x0 + size.width + 1) * sx && y >= (y0 - 1) * sy &&
+                                y <= (y0 + size.height + 1) * sy;
+                outside += !in;
+                inkX0 = std::min(inkX0, x), inkX1 = std::max(inkX1, x);
+                inkY0 = std::min(inkY0, y), inkY1 = std::max(inkY1, y);
+            }
+        EXPECT_GT(ink, 1000) << "label " << i;
+        EXPECT_EQ(outside, 0) << "label " << i << " strays out of its box";
+        // The text fills its box across, and most of it up.
+        EXPECT_GT(inkX1 - inkX0, 0.8 * size.width * sx) << "label " << i;
+        EXPECT_GT(inkY1 - inkY0, 0.4 * size.height * sy) << "label " << i;
+    }
+    // The sprite drawn after the first label hides its corner.
+    EXPECT_TRUE(near(pixel(int(70 * sx), int(50 * sy)), kRed, 0)) << pixel(int(70 * sx), int(50 * sy));
+    // One drawn after the text away from all of it goes onto the canvas: its pixels are
+    // the design's, not the window's.
+    const double before = renderer_->pixelsLastFrame();
+    auto away = e2d::Sprite::create(picture("green.png", 100, 100, [](int, int) { return kGreen; }));
+    away->setPosition(568, 320);
+    scene_->addChild(away);
+    frame();
+    EXPECT_NEAR(renderer_->pixelsLastFrame() - before, 100 * 100, 1);
+    EXPECT_TRUE(near(pixel(int(568 * sx), int(320 * sy)), kGreen, 0)) << pixel(int(568 * sx), int(320 * sy));
+}
 
 TEST_F(LargeWindow, DrawsTheFrameAtTheDesignSizeAndStretchesItOnce) {
     scene_->addChild(fill("back.png", {0, 0, 255, 255}));

@@ -46,6 +46,11 @@ public:
                                   const Quad* /*parts*/, std::size_t /*count*/) {
         drawQuads(texture, blend, globalZ, &picture, 1);
     }
+    // Says that what the next drawQuads call and those right after it at the same global z
+    // draw paints every pixel inside `areas` (convex quads, world points, corners in
+    // Quad's order; colours and texture coordinates unused) fully opaque, whatever lies
+    // behind: a renderer may leave out what it would draw before them there.
+    virtual void covers(const Quad* /*areas*/, std::size_t /*count*/) {}
     // Clipping to a world rectangle for what is queued between push and pop, wherever
     // its global z sorts it; nested clips intersect.
     virtual void pushClip(float globalZ, const Rect& world) = 0;

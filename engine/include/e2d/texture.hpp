@@ -56,6 +56,15 @@ struct MeshPart {
 // The most bands of rows a picture's mesh has; with its opaque middles split off, at most
 // three parts a band.
 inline constexpr int kMaxMeshBands = 8;
+// Where a picture covers whatever lies behind it: texels [left, right) of rows [top,
+// bottom) (picture pixels, top row first) inside which every sample is opaque. A picture
+// has at most kMaxSolidBands of them, none smaller than kMinSolid texels.
+struct SolidRect {
+    float top = 0, bottom = 0, left = 0, right = 0;
+    constexpr bool operator==(const SolidRect&) const = default;
+};
+inline constexpr int kMaxSolidBands = 8;
+inline constexpr int kMinSolid = 1024;
 
 class TextureCache;
 class Renderer;
@@ -76,6 +85,7 @@ struct PageIndex {
     std::unordered_map<std::string, std::string> screens;  // of each page
     std::unordered_set<std::string> later;                 // pages marked "later"
     std::unordered_map<std::string, std::vector<MeshPart>> meshes;
+    std::unordered_map<std::string, std::vector<SolidRect>> solids;
 };
 }  // namespace detail
 // What a renderer keeps for one texture (its GPU names): made by the renderer, owned by the
@@ -137,6 +147,8 @@ public:
         mesh();
         return hullKnown_ ? &hull_ : nullptr;
     }
+    // Where the picture is solid (see SolidRect), known as its mesh is.
+    const std::vector<SolidRect>& solid() const;
     // A picture of the given size with no CPU pixels (render textures draw into it).
     static Ptr<Texture> makeTarget(int w, int h, std::string name);
     // A clear coverage picture: two bytes a texel, both the coverage, drawn as
@@ -156,14 +168,15 @@ private:
     friend class TextureCache;
     Texture() = default;
     void decode() const;
-    void setMesh(std::vector<MeshPart> parts) const;
-    void shapeFromPixels() const;  // the mesh and the hull
+    void setMesh(std::vector<MeshPart> parts, std::vector<SolidRect> solid = {}) const;
+    void shapeFromPixels() const;  // the mesh, where it is solid and the hull
     int w_ = 0, h_ = 0;
     std::string name_;
     mutable Ptr<Texture> page_;
     mutable Vec2 at_;
     Rect inner_;
     mutable std::vector<MeshPart> mesh_;
+    mutable std::vector<SolidRect> solid_;
     mutable bool meshKnown_ = false;  // from the index, or worked out from the pixels
     mutable MeshPart hull_;
     mutable bool hullKnown_ = false;
@@ -202,7 +215,8 @@ private:
 // none, so that a screen showing it never loads another screen's page for it.
 // Its "meshes": {file: [[top, bottom, topLeft, topRight, bottomLeft, bottomRight, opaque],
 // ...]} give each shipped picture's mesh (see MeshPart); a mesh reaching outside its
-// picture is said once and not used.
+// picture is said once and not used; its "solid": {file: [[top, bottom, left, right], ...]}
+// where each is solid (see SolidRect), checked the same way.
 class TextureCache {
 public:
     explicit TextureCache(std::string assetDir);
@@ -233,11 +247,12 @@ private:
     using Placement = detail::PagePlacement;
     using Packed = detail::PackedPicture;
     Ptr<Texture> load(const std::string& file, const std::string& path);
-    std::vector<MeshPart> meshFor(const std::string& file, const Rect& within);
+    void setMeshOf(const Texture& t, const std::string& file);
     void choosePage(const Texture& t);
     void readPages();
     std::string dir_;
     std::unordered_map<std::string, std::vector<MeshPart>> meshes_;  // from the index
+    std::unordered_map<std::string, std::vector<SolidRect>> solids_;
     std::unordered_map<std::string, Ptr<Texture>> cache_, pages_;
     std::unordered_map<std::string, Packed> packed_;
     std::unordered_map<std::string, std::string> screens_;  // of each page

@@ -383,6 +383,8 @@ public:
     void beginFrame(Color4F clear) override {
         commands_.clear();
         quads_.clear();
+        covers_.clear();
+        coming_.clear();
         clips_.assign(1, Rect());
         clipStack_.assign(1, 0);
         mergeFloor_ = 0;
@@ -397,6 +399,8 @@ public:
         else flush(0);
         commands_.clear();
         quads_.clear();
+        covers_.clear();
+        coming_.clear();
         lastDrawCalls_ = drawCalls_;
         drawCalls_ = 0;
         lastPixels_ = pixels_;
@@ -419,7 +423,7 @@ public:
         const std::size_t before = quads_.size();
         bool nearest = texture != nullptr;
         for (std::size_t i = 0; i < count; ++i)
-            if (!outside(quads[i])) {
+            if (!outside(quads[i]) && !changesNothing(quads[i], blend)) {
                 quads_.push_back(quads[i]);
                 pixels_ += coveredPixels(quads[i]);
                 nearest = nearest && texelExact(quads[i], *texture) && large(quads[i]);
@@ -464,6 +468,8 @@ public:
         addCommand(texture, blend, globalZ, before, false, true, past);
     }
 
+    void covers(const Quad* areas, std::size_t count) override { coming_.assign(areas, areas + count); }
+
     // A clip applies to the quads queued while it is pushed, wherever their global z
     // sorts them, so each command carries the clip that was current when it came in.
     void pushClip(float globalZ, const Rect& world) override {
@@ -501,7 +507,8 @@ public:
         }
         // Nested inside a frame: what the frame queued so far stays queued, and the
         // target's own commands go after it and are recorded and dropped here.
-        const std::size_t firstCommand = commands_.size(), firstQuad = quads_.size();
+        const std::size_t firstCommand = commands_.size(), firstQuad = quads_.size(), firstCover = covers_.size();
+        coming_.clear();
         const bool unsorted = unsorted_;
         const float lastZ = lastZ_;
         const std::size_t outerClipDepth = clipStack_.size(), mergeFloor = mergeFloor_;
@@ -518,6 +525,7 @@ public:
 
         commands_.resize(firstCommand);
         quads_.resize(firstQuad);
+        covers_.resize(firstCover);
         clipStack_.resize(outerClipDepth);
         mergeFloor_ = mergeFloor;
         unsorted_ = unsorted;
@@ -612,13 +620,17 @@ private:
     void addCommand(Texture* texture, BlendFunc blend, float globalZ, std::size_t before, bool nearest, bool mapped,
                     std::uint8_t past) {
         const auto kept = std::uint32_t(quads_.size() - before);
-        if (kept == 0) return;
+        if (kept == 0) {
+            coming_.clear();  // what they cover is not drawn: it hides nothing
+            return;
+        }
         const std::uint32_t clip = clipStack_.back();
         if (commands_.size() > mergeFloor_) {
             Command& last = commands_.back();
             if (last.z == globalZ && last.texture == texture && last.blend == blend && last.clip == clip &&
                 last.nearest == nearest && last.mapped == mapped && last.past == past) {
                 last.count += kept;
+                takeCovers(last);
                 return;
             }
         }
@@ -626,6 +638,7 @@ private:
         lastZ_ = globalZ;
         commands_.push_back({globalZ, std::uint32_t(commands_.size()), texture, blend, clip, std::uint32_t(before),
                              kept, nearest, mapped, past});
+        takeCovers(commands_.back());
     }
 
     // The map from a pixel's position in the current target (as the fragment shader sees
@@ -749,17 +762,39 @@ private:
 
     Target canvasTarget() { return {gpuTexture(*canvas_).get(), canvas_->width(), canvas_->height(), design_}; }
 
-    // The frame's commands in drawing order onto the canvas up to the first text (a
-    // coverage texture), the canvas onto the whole window, then the rest onto the window
-    // itself: text, drawn last as a rule, stays as sharp as the window (its glyphs drawn at
-    // the director's content scale).
+    // The frame's commands in drawing order onto the canvas, the canvas onto the whole
+    // window, then text (a coverage texture) onto the window itself: it stays as sharp as
+    // the window (its glyphs drawn at the director's content scale). What is drawn after
+    // some text goes onto the window too where it meets that text (or anything else that
+    // went there), so that it stays above it; elsewhere it goes onto the canvas, whose
+    // pixels cost less.
     void drawThroughCanvas() {
         std::stable_sort(commands_.begin(), commands_.end(),
                          [](const Command& a, const Command& b) { return a.z < b.z; });
         const auto text = std::find_if(commands_.begin(), commands_.end(),
                                        [](const Command& c) { return c.texture && c.texture->isCoverage(); });
-        after_.assign(text, commands_.end());
-        commands_.erase(text, commands_.end());
+        auto kept = std::size_t(text - commands_.begin());
+        after_.clear();
+        onWindow_.clear();
+        for (std::size_t i = kept; i < commands_.size(); ++i) {
+            const Command c = commands_[i];
+            const Rect box = boundsOf(c);
+            const bool meets = std::any_of(onWindow_.begin(), onWindow_.end(), [&](const Rect& r) {
+                return box.minX() < r.maxX() && r.minX() < box.maxX() && box.minY() < r.maxY() && r.minY() < box.maxY();
+            });
+            if ((c.texture && c.texture->isCoverage()) || meets) {
+                after_.push_back(c);
+                // Labels share a glyph page, so one command may hold far-apart texts: each
+                // quad's own box then, where there are not too many.
+                if (c.count > kBoxedQuads) onWindow_.push_back(box);
+                else
+                    for (std::uint32_t q = c.first; q < c.first + c.count; ++q)
+                        onWindow_.push_back(boundsOf({0, 0, nullptr, {}, 0, q, 1, false}));
+            } else {
+                commands_[kept++] = c;
+            }
+        }
+        commands_.resize(kept);
         unsorted_ = true;  // each command's quads are copied from the queue, which stays
         flush(0);
         // The text was counted at the canvas's size; it is drawn at the window's.
@@ -778,10 +813,22 @@ private:
         const Quad q{{{0, 0, 0, 0, white}, {w, 0, 1, 0, white}, {0, h, 0, 1, white}, {w, h, 1, 1, white}}};
         pixels_ += coveredPixels(q);
         quads_.push_back(q);
+        covers_.clear();  // of the commands drawn onto the canvas
         commands_.assign(1, Command{-INFINITY, 0, canvas_.get(), BlendFunc::replace(), 0,
                                     std::uint32_t(quads_.size() - 1), 1, false});
         commands_.insert(commands_.end(), after_.begin(), after_.end());
         flush(0);
+    }
+
+    // The world rectangle around a command's quads.
+    Rect boundsOf(const Command& c) const {
+        float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+        for (std::uint32_t i = c.first; i < c.first + c.count; ++i)
+            for (const Vertex& v : quads_[i].v) {
+                x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+            }
+        return Rect(x0, y0, x1 - x0, y1 - y0);
     }
 
     void bindTarget(const Target& t) {
@@ -974,22 +1021,29 @@ private:
     // Sorts the commands from `first` to the end into batches and records their draws
     // onto the current target.
     void flush(std::size_t first) {
-        const std::size_t n = commands_.size() - first;
-        if (n == 0) return;
+        if (commands_.size() == first) return;
         Frame& f = building();
         const Command* cmds = commands_.data() + first;
         const std::size_t base = f.quads.size();
-        if (unsorted_) {
+        std::size_t n = commands_.size() - first;
+        const bool culling = !covers_.empty();
+        if (unsorted_ || culling) {
             order_.resize(n);
             for (std::size_t i = 0; i < n; ++i) order_[i] = cmds[i];
-            std::sort(order_.begin(), order_.end(),
-                      [](const Command& a, const Command& b) { return a.z < b.z || (a.z == b.z && a.seq < b.seq); });
-            for (Command& c : order_) {
-                const std::size_t at = f.quads.size();
-                f.quads.insert(f.quads.end(), quads_.begin() + c.first, quads_.begin() + c.first + c.count);
-                c.first = std::uint32_t(at);
+            if (unsorted_)
+                std::sort(order_.begin(), order_.end(), [](const Command& a, const Command& b) {
+                    return a.z < b.z || (a.z == b.z && a.seq < b.seq);
+                });
+            if (!culling || !cull(f)) {
+                for (Command& c : order_) {
+                    const std::size_t at = f.quads.size();
+                    f.quads.insert(f.quads.end(), quads_.begin() + c.first, quads_.begin() + c.first + c.count);
+                    c.first = std::uint32_t(at);
+                }
             }
             cmds = order_.data();
+            n = order_.size();
+            if (n == 0) return;
         } else if (base == 0 && cmds[0].first == 0) {
             // The whole queue, in order: the frame takes its storage (and the queue the
             // frame's old one), nothing is copied. Command offsets stay as they are.
@@ -999,7 +1053,7 @@ private:
             f.quads.insert(f.quads.end(), quads_.begin() + std::ptrdiff_t(from), quads_.end());
             // Offsets shift by base - from; see `shift` below.
         }
-        const std::ptrdiff_t shift = unsorted_ ? 0 : std::ptrdiff_t(base) - std::ptrdiff_t(cmds[0].first);
+        const std::ptrdiff_t shift = unsorted_ || culling ? 0 : std::ptrdiff_t(base) - std::ptrdiff_t(cmds[0].first);
 
         GpuTexture* kept = nullptr;
         std::size_t i = 0;
@@ -1037,6 +1091,232 @@ private:
             drawCalls_ += wideIndices_ ? 1 : (drawn + kShortIndexQuads - 1) / kShortIndexQuads;
             i = j;
         }
+    }
+
+    // ---- what is hidden ------------------------------------------------------------------
+
+    // The areas said to cover (see Renderer::covers) go with the command their quads went
+    // into.
+    void takeCovers(const Command& c) {
+        for (const Quad& q : coming_) covers_.push_back({c.seq, q});
+        coming_.clear();
+    }
+
+    // Whether a quad changes nothing with this blend: no colour, where the blend then keeps
+    // what is there.
+    static bool changesNothing(const Quad& q, BlendFunc blend) {
+        const bool alphaOnly =
+            blend == BlendFunc::straight() || blend == BlendFunc::additive() || blend == BlendFunc::erase();
+        if (!alphaOnly && blend != BlendFunc::premultiplied()) return false;
+        for (const Vertex& v : q.v)
+            if (v.color.a != 0 || (!alphaOnly && (v.color.r | v.color.g | v.color.b) != 0)) return false;
+        return true;
+    }
+
+    // A box of whole pixels of the current target, [x0, x1) x [y0, y1).
+    struct Box {
+        int x0, y0, x1, y1;
+        bool holds(const Box& b) const { return x0 <= b.x0 && y0 <= b.y0 && b.x1 <= x1 && b.y1 <= y1; }
+        bool meets(float bx0, float by0, float bx1, float by1) const {
+            return bx0 < float(x1) && float(x0) < bx1 && by0 < float(y1) && float(y0) < by1;
+        }
+    };
+
+    // The largest box of whole pixels with its edges along the axes that lies inside a
+    // covering quad, one only slightly turned; false when there is none.
+    bool inside(const Quad& q, Box& out) const {
+        Vec2 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = {q.v[i].x * toPixels_[0], q.v[i].y * toPixels_[1]};
+        const Box b{int(std::ceil(std::max(p[0].x, p[2].x))), int(std::ceil(std::max(p[0].y, p[1].y))),
+                    int(std::floor(std::min(p[1].x, p[3].x))), int(std::floor(std::min(p[2].y, p[3].y)))};
+        if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
+        // Each of the box's corners on the inner side of each edge, going round the quad
+        // bottom-left, bottom-right, top-right, top-left.
+        const Vec2 ring[4] = {p[0], p[1], p[3], p[2]};
+        const Vec2 corners[4] = {{float(b.x0), float(b.y0)},
+                                 {float(b.x1), float(b.y0)},
+                                 {float(b.x0), float(b.y1)},
+                                 {float(b.x1), float(b.y1)}};
+        for (int e = 0; e < 4; ++e) {
+            const Vec2 a = ring[e], d = ring[(e + 1) % 4];
+            for (const Vec2& c : corners)
+                if (double(d.x - a.x) * (c.y - a.y) - double(d.y - a.y) * (c.x - a.x) < 0) return false;
+        }
+        out = b;
+        return true;
+    }
+
+    // Drops from order_ (sorted, its quads still in quads_) what later quads cover, cuts
+    // unturned quads drawn alike at every pixel (one texel a pixel, or one colour) around
+    // what covers them in part, and moves the rest into `f`'s quads. False, with nothing
+    // done, when no cover applies to these commands.
+    bool cull(Frame& f) {
+        const std::size_t n = order_.size();
+        std::uint32_t top = 0;
+        for (const Command& c : order_) top = std::max(top, c.seq);
+        at_.assign(std::size_t(top) + 1, -1);
+        for (std::size_t i = 0; i < n; ++i) at_[order_[i].seq] = int(i);
+        hiders_.clear();
+        const Box target{0, 0, current_.width, current_.height};
+        for (const auto& [seq, q] : covers_) {
+            if (seq > top || at_[seq] < 0) continue;
+            Box b;
+            if (!inside(q, b)) continue;
+            const Command& c = order_[std::size_t(at_[seq])];
+            int box[4] = {0, 0, current_.width, current_.height};
+            if (c.clip != 0) scissorBox(c.clip, box);
+            b = {std::max(b.x0, box[0]), std::max(b.y0, box[1]), std::min(b.x1, box[0] + box[2]),
+                 std::min(b.y1, box[1] + box[3])};
+            if (b.x1 > b.x0 && b.y1 > b.y0) hiders_.push_back({at_[seq], b});
+        }
+        if (hiders_.empty()) return false;
+        // A picture's solid parts are bands one on another: where they touch, the columns
+        // they share are covered all the way down too.
+        std::sort(hiders_.begin(), hiders_.end(),
+                  [](const Hider& a, const Hider& b) { return a.at > b.at || (a.at == b.at && a.box.y0 < b.box.y0); });
+        const std::size_t single = hiders_.size();
+        for (std::size_t i = 0; i < single; ++i) {
+            Hider tall = hiders_[i];
+            for (std::size_t j = i + 1; j < single && hiders_[j].at == tall.at; ++j) {
+                const Box& b = hiders_[j].box;
+                if (b.y0 != tall.box.y1) continue;
+                const Box joined{std::max(tall.box.x0, b.x0), tall.box.y0, std::min(tall.box.x1, b.x1), b.y1};
+                if (joined.x1 <= joined.x0) break;
+                tall.box = joined;
+                hiders_.push_back(tall);
+            }
+        }
+        std::stable_sort(hiders_.begin(), hiders_.end(), [](const Hider& a, const Hider& b) { return a.at > b.at; });
+        culled_.clear();
+        spans_.assign(n, {0, 0});
+        std::size_t active = 0;
+        for (std::size_t i = n; i-- > 0;) {
+            while (active < hiders_.size() && hiders_[active].at > int(i)) ++active;
+            const Command& c = order_[i];
+            const std::size_t start = culled_.size();
+            if (c.mapped)  // its quads go in pairs, corners and map, and are kept whole
+                culled_.insert(culled_.end(), quads_.begin() + c.first, quads_.begin() + c.first + c.count);
+            else
+                for (std::uint32_t k = c.first; k < c.first + c.count; ++k) keepShown(c, quads_[k], active, target);
+            spans_[i] = {start, culled_.size() - start};
+        }
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            Command c = order_[i];
+            if (spans_[i].second == 0) continue;
+            c.first = std::uint32_t(f.quads.size());
+            c.count = std::uint32_t(spans_[i].second);
+            f.quads.insert(f.quads.end(), culled_.begin() + std::ptrdiff_t(spans_[i].first),
+                           culled_.begin() + std::ptrdiff_t(spans_[i].first + spans_[i].second));
+            order_[kept++] = c;
+        }
+        order_.resize(kept);
+        return true;
+    }
+
+    // Puts what shows of quad `q` of command `c` into culled_, given the first `active`
+    // hiders (those drawn after it).
+    void keepShown(const Command& c, const Quad& q, std::size_t active, const Box& target) {
+        float x0 = q.v[0].x, x1 = x0, y0 = q.v[0].y, y1 = y0;
+        for (int i = 1; i < 4; ++i) {
+            x0 = std::min(x0, q.v[i].x), x1 = std::max(x1, q.v[i].x);
+            y0 = std::min(y0, q.v[i].y), y1 = std::max(y1, q.v[i].y);
+        }
+        x0 *= toPixels_[0], x1 *= toPixels_[0], y0 *= toPixels_[1], y1 *= toPixels_[1];
+        // Every pixel it may touch.
+        const Box reach{int(std::floor(x0)), int(std::floor(y0)), int(std::ceil(x1)), int(std::ceil(y1))};
+        const Rect shown(0, 0, float(target.x1), float(target.y1));
+        bool meets = false;
+        for (std::size_t h = 0; h < active; ++h) {
+            if (hiders_[h].box.holds(reach)) {
+                pixels_ -= areaIn(q, shown);
+                return;
+            }
+            meets = meets || hiders_[h].box.meets(x0, y0, x1, y1);
+        }
+        if (!meets || !cuttable(c, q)) {
+            culled_.push_back(q);
+            return;
+        }
+        // Cut along whole pixels, so that each piece shades exactly the pixels of the
+        // quad it covers.
+        // Each piece costs the rasteriser a setup of its own: the covers saving most go
+        // first, while the pieces stay few, and one saving fewer pixels than a piece costs
+        // is not cut around.
+        cuts_.clear();
+        for (std::size_t h = 0; h < active; ++h) {
+            const Box& b = hiders_[h].box;
+            const float over = std::max(0.0f, std::min(x1, float(b.x1)) - std::max(x0, float(b.x0))) *
+                               std::max(0.0f, std::min(y1, float(b.y1)) - std::max(y0, float(b.y0)));
+            if (over >= kLeastCut) cuts_.push_back({over, h});
+        }
+        if (cuts_.empty()) {
+            culled_.push_back(q);
+            return;
+        }
+        std::sort(cuts_.begin(), cuts_.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        pieces_.assign(1, {x0, y0, x1, y1});
+        for (const auto& cut : cuts_) {
+            if (pieces_.size() + 3 > kMostPieces) break;
+            const Box& b = hiders_[cut.second].box;
+            const std::size_t count = pieces_.size();
+            for (std::size_t k = 0; k < count; ++k) {
+                const Piece p = pieces_[k];
+                if (!b.meets(p.x0, p.y0, p.x1, p.y1)) continue;
+                const float bx0 = float(b.x0), by0 = float(b.y0), bx1 = float(b.x1), by1 = float(b.y1);
+                const float my0 = std::max(p.y0, by0), my1 = std::min(p.y1, by1);
+                pieces_[k].x1 = -1;  // gone, unless some of it is left below
+                auto add = [&](Piece r) {
+                    if (r.x1 > r.x0 && r.y1 > r.y0) pieces_.push_back(r);
+                };
+                add({p.x0, p.y0, p.x1, by0});
+                add({p.x0, by1, p.x1, p.y1});
+                add({p.x0, my0, bx0, my1});
+                add({bx1, my0, p.x1, my1});
+            }
+            std::erase_if(pieces_, [](const Piece& p) { return p.x1 < p.x0; });
+        }
+        pixels_ -= areaIn(q, shown);
+        // Texture coordinates run along the quad's edges: bottom-left (0) to bottom-right
+        // (1) and to top-left (2).
+        const float qx0 = q.v[0].x * toPixels_[0], qx1 = q.v[1].x * toPixels_[0];
+        const float qy0 = q.v[0].y * toPixels_[1], qy1 = q.v[2].y * toPixels_[1];
+        for (const Piece& p : pieces_) {
+            Quad piece = q;
+            const float xs[2] = {p.x0, p.x1}, ys[2] = {p.y0, p.y1};
+            for (int i = 0; i < 4; ++i) {
+                const float x = xs[(i & 1) != (qx1 < qx0)], y = ys[(i >> 1) != (qy1 < qy0)];
+                Vertex& v = piece.v[i];
+                // The quad's own edges stay exactly where they were.
+                if (x == qx0) v.x = q.v[0].x, v.u = q.v[0].u;
+                else if (x == qx1) v.x = q.v[1].x, v.u = q.v[1].u;
+                else v.x = x / toPixels_[0], v.u = q.v[0].u + (q.v[1].u - q.v[0].u) * (x - qx0) / (qx1 - qx0);
+                if (y == qy0) v.y = q.v[0].y, v.v = q.v[0].v;
+                else if (y == qy1) v.y = q.v[2].y, v.v = q.v[2].v;
+                else v.y = y / toPixels_[1], v.v = q.v[0].v + (q.v[2].v - q.v[0].v) * (y - qy0) / (qy1 - qy0);
+            }
+            pixels_ += areaIn(piece, shown);
+            culled_.push_back(piece);
+        }
+    }
+
+    // Whether a quad shows the same at every pixel however it is cut along whole pixels:
+    // unturned, and one texel a pixel (each pixel's centre on a texel's centre, where
+    // filtering reads that texel alone) or one colour throughout.
+    bool cuttable(const Command& c, const Quad& q) const {
+        if (q.v[0].x != q.v[2].x || q.v[1].x != q.v[3].x || q.v[0].y != q.v[1].y || q.v[2].y != q.v[3].y) return false;
+        if (q.v[0].x == q.v[1].x || q.v[0].y == q.v[2].y) return false;
+        if (c.texture) return c.nearest || texelExact(q, *c.texture);
+        for (const Vertex& v : q.v)
+            if (!(v.color == q.v[0].color)) return false;
+        return true;
+    }
+
+    // The pixels of the current target a quad covers within `r`.
+    double areaIn(const Quad& q, const Rect& r) const {
+        Vec2 p[4];
+        for (int i = 0; i < 4; ++i) p[i] = {q.v[i].x * toPixels_[0], q.v[i].y * toPixels_[1]};
+        return clippedArea(p[0], p[1], p[2], r) + clippedArea(p[2], p[1], p[3], r);
     }
 
     void scissorBox(std::uint32_t clip, int box[4]) const {
@@ -1440,7 +1720,34 @@ private:
     std::vector<std::uint8_t> band_;  // rows of a picture going up, while any is
     // Recorded only.
     std::vector<Command> commands_, order_, after_;
+    std::vector<Rect> onWindow_;  // around what goes onto a large window after its canvas
+    static constexpr std::uint32_t kBoxedQuads = 256;
     std::vector<Quad> quads_;
+    // Areas said to be covered, by the command (its seq) whose quads cover them, and those
+    // said for the next drawQuads call.
+    struct Cover {
+        std::uint32_t seq;
+        Quad area;
+    };
+    std::vector<Cover> covers_;
+    std::vector<Quad> coming_;
+    // Culling's working storage, kept: a command's place by seq, the covers as boxes by the
+    // place of their command, what is left of each command and of a quad being cut.
+    struct Hider {
+        int at;
+        Box box;
+    };
+    struct Piece {
+        float x0, y0, x1, y1;
+    };
+    static constexpr std::size_t kMostPieces = 48;
+    static constexpr float kLeastCut = 2048;
+    std::vector<int> at_;
+    std::vector<Hider> hiders_;
+    std::vector<Quad> culled_;
+    std::vector<std::pair<std::size_t, std::size_t>> spans_;
+    std::vector<Piece> pieces_;
+    std::vector<std::pair<float, std::size_t>> cuts_;  // covers a quad is cut around: saving, hider
     std::vector<Rect> clips_{Rect()};
     std::vector<std::uint32_t> clipStack_{0};
     std::size_t mergeFloor_ = 0;  // commands before this belong to an outer target

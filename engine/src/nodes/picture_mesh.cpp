@@ -275,4 +275,39 @@ std::vector<MeshPart> pictureMesh(const std::uint8_t* rgba, int w, int h) {
     return parts;
 }
 
+std::vector<SolidRect> pictureSolid(const std::uint8_t* rgba, int w, int h) {
+    if (w < 3 || h < 3) return {};
+    auto opaque = [&](int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (rgba[(std::size_t(y + dy) * std::size_t(w) + std::size_t(x + dx)) * 4 + 3] != 255) return false;
+        return true;
+    };
+    std::vector<Span> runs(static_cast<std::size_t>(h));
+    for (int y = 1; y < h - 1; ++y) {
+        Span& best = runs[std::size_t(y)];
+        for (int x = 1, run = 0; x < w - 1; ++x) {
+            run = opaque(x, y) ? run + 1 : 0;
+            if (run > 0 && (best.empty() || run > best.hi - best.lo)) best = {x + 1 - run, x + 1};
+        }
+    }
+    int first = 0, last = h - 1;
+    while (first < h && runs[std::size_t(first)].empty()) ++first;
+    while (last >= first && runs[std::size_t(last)].empty()) --last;
+    if (first > last) return {};
+    const int count = last + 1 - first, bands = std::min(kMaxSolidBands, count);
+    std::vector<SolidRect> out;
+    for (int k = 0; k < bands; ++k) {
+        const int y0 = first + count * k / bands, y1 = first + count * (k + 1) / bands;
+        int lo = 0, hi = w;
+        for (int y = y0; y < y1; ++y) {
+            const Span& r = runs[std::size_t(y)];
+            lo = r.empty() ? 0 : std::max(lo, r.lo), hi = r.empty() ? 0 : std::min(hi, r.hi);
+        }
+        if (hi > lo && long(hi - lo) * (y1 - y0) >= kMinSolid)
+            out.push_back({float(y0), float(y1), float(lo), float(hi)});
+    }
+    return out;
+}
+
 }  // namespace e2d::detail

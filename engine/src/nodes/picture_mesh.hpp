@@ -29,4 +29,10 @@ inline constexpr float kPastBorder = 0.25f;
 // bottom are equal when the picture is clear throughout.
 MeshPart pictureHull(const std::uint8_t* rgba, int w, int h);
 
+// Where a picture is solid: in each of up to kMaxSolidBands equal bands of the rows
+// that have any, the longest run of texels opaque with all their neighbours in the band's
+// first row, narrowed by those of its other rows (the border texels left out, as a page
+// may hold other texels beside them); bands of fewer than kMinSolid texels are dropped.
+std::vector<SolidRect> pictureSolid(const std::uint8_t* rgba, int w, int h);
+
 }  // namespace e2d::detail

@@ -55,6 +55,16 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
     }
     static const std::vector<MeshPart> whole;
     const std::vector<MeshPart>& mesh = flipY_ || !meshed_ ? whole : texture_->mesh();
+    const bool replaces = c.a == 255 && (blend_ == BlendFunc::premultiplied() || blend_ == BlendFunc::straight());
+    if (replaces && !flipY_ && meshed_) {
+        // What the picture hides behind it need not be drawn.
+        static std::vector<Quad> solid;  // drawing happens on one thread: storage kept
+        solid.clear();
+        for (const SolidRect& s : texture_->solid())
+            solid.push_back(detail::meshQuad(*texture_, {s.top, s.bottom, s.left, s.right, s.left, s.right, true},
+                                             contentSize(), nodeToWorld, c));
+        if (!solid.empty()) r.covers(solid.data(), solid.size());
+    }
     Quad q;
     if (mesh.empty()) {
         if (detail::pictureQuad(*texture_, Rect(Vec2(), contentSize()), 0, vTop, 1, vBottom, nodeToWorld, c, q))
@@ -64,7 +74,6 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
     // Only where the picture shows; its opaque parts replace what is behind them when
     // nothing fades them (the same pixels, without reading the screen). The parts do not
     // overlap, so the opaque ones go first, in one command, and the rest in another.
-    const bool replaces = c.a == 255 && (blend_ == BlendFunc::premultiplied() || blend_ == BlendFunc::straight());
     static std::vector<Quad> parts;  // drawing happens on one thread: storage kept
     parts.clear();
     std::size_t opaque = 0;

@@ -139,6 +139,18 @@ PageIndex parsePageIndex(std::string_view text) {
                 parts.push_back({v[0], v[1], v[2], v[3], v[4], v[5], part.at(6).get<bool>()});
             }
         }
+    if (const auto m = index.find("solid"); m != index.end())
+        for (const auto& [file, list] : m->items()) {
+            const std::string name = "where \"" + file + "\" is solid";
+            std::vector<SolidRect>& rects = out.solids[file];
+            for (const auto& rect : list) {
+                if (rects.size() >= std::size_t(kMaxSolidBands)) throw std::out_of_range(name + " has too many parts");
+                float v[4];
+                for (std::size_t i = 0; i < 4; ++i) v[i] = float(indexNumber(rect.at(i), 0, edge, name));
+                if (v[0] > v[1] || v[2] > v[3]) throw std::out_of_range(name + " is out of order");
+                rects.push_back({v[0], v[1], v[2], v[3]});
+            }
+        }
     return out;
 }
 
@@ -202,14 +214,20 @@ const std::vector<MeshPart>& Texture::mesh() const {
     return mesh_;
 }
 
+const std::vector<SolidRect>& Texture::solid() const {
+    mesh();  // worked out with it
+    return solid_;
+}
+
 void Texture::shapeFromPixels() const {
-    setMesh(detail::pictureMesh(pixels_.data(), w_, h_));
+    setMesh(detail::pictureMesh(pixels_.data(), w_, h_), detail::pictureSolid(pixels_.data(), w_, h_));
     hull_ = detail::pictureHull(pixels_.data(), w_, h_);
     hullKnown_ = true;
 }
 
-void Texture::setMesh(std::vector<MeshPart> parts) const {
+void Texture::setMesh(std::vector<MeshPart> parts, std::vector<SolidRect> solid) const {
     mesh_ = std::move(parts);
+    solid_ = std::move(solid);
     meshKnown_ = true;
 }
 
@@ -263,6 +281,7 @@ void TextureCache::readPages() {
                 detail::parsePageIndex(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()));
             packed_ = std::move(index.packed);
             meshes_ = std::move(index.meshes);
+            solids_ = std::move(index.solids);
             screens_ = std::move(index.screens);
             later_ = std::move(index.later);
             return;
@@ -286,7 +305,7 @@ Ptr<Texture> TextureCache::get(const std::string& file) {
         t->inner_ = p->second.inner;
         t->choosing_ = this;
         t->packed_ = &p->second;
-        t->setMesh(meshFor(file, Rect(0, 0, float(t->w_), float(t->h_))));
+        setMeshOf(*t, file);
         pending_.emplace_back(t.get());
     } else {
         t = load(file, (file.empty() || file.front() == '/' || dir_.empty()) ? file : dir_ + "/" + file);
@@ -351,19 +370,31 @@ void TextureCache::choosePage(const Texture& t) {
     take(t);
 }
 
-// The index's mesh for a picture, if it lies within the picture; one that does not is
-// said once and the whole picture is drawn.
-std::vector<MeshPart> TextureCache::meshFor(const std::string& file, const Rect& within) {
+// The index's mesh and solid parts for a picture, if they lie within the picture; any
+// that does not is said once, and the whole picture is drawn, solid nowhere.
+void TextureCache::setMeshOf(const Texture& t, const std::string& file) {
+    const Rect within(0, 0, float(t.w_), float(t.h_));
     const auto m = meshes_.find(file);
-    if (m == meshes_.end()) return {};
-    for (const MeshPart& p : m->second)
-        if (p.top < within.minY() || p.bottom > within.maxY() || std::min(p.topLeft, p.bottomLeft) < within.minX() ||
-            std::max(p.topRight, p.bottomRight) > within.maxX()) {
-            if (reported_.insert(file + "#mesh").second)
-                logf("texture: the mesh of picture \"%s\" reaches outside it; drawing the whole picture", file.c_str());
-            return {};
-        }
-    return m->second;
+    const auto s = solids_.find(file);
+    std::vector<MeshPart> parts = m == meshes_.end() ? std::vector<MeshPart>() : m->second;
+    std::vector<SolidRect> solid = s == solids_.end() ? std::vector<SolidRect>() : s->second;
+    const bool outside = std::any_of(parts.begin(), parts.end(),
+                                     [&](const MeshPart& p) {
+                                         return p.top < within.minY() || p.bottom > within.maxY() ||
+                                                std::min(p.topLeft, p.bottomLeft) < within.minX() ||
+                                                std::max(p.topRight, p.bottomRight) > within.maxX();
+                                     }) ||
+                         std::any_of(solid.begin(), solid.end(), [&](const SolidRect& r) {
+                             return r.top < within.minY() || r.bottom > within.maxY() || r.left < within.minX() ||
+                                    r.right > within.maxX();
+                         });
+    if (outside) {
+        if (reported_.insert(file + "#mesh").second)
+            logf("texture: the mesh of picture \"%s\" reaches outside it; drawing the whole picture", file.c_str());
+        parts.clear();
+        solid.clear();
+    }
+    t.setMesh(std::move(parts), std::move(solid));
 }
 
 Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path) {
@@ -377,7 +408,7 @@ Ptr<Texture> TextureCache::load(const std::string& file, const std::string& path
         t->name_ = file;
         t->path_ = path;
         t->pending_ = true;
-        if (meshes_.count(file)) t->setMesh(meshFor(file, Rect(0, 0, float(w), float(h))));
+        if (meshes_.count(file) || solids_.count(file)) setMeshOf(*t, file);
         pending_.emplace_back(t.get());
     } else {
         if (reported_.insert(file).second)
