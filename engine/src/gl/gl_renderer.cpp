@@ -251,6 +251,24 @@ struct Op {
     const std::uint8_t* pixels = nullptr;  // Upload: the picture's own pixels or those in Frame::taken
 };
 
+// The same GL step, with the same textures: Target, Clear and Draw only (an upload or a new
+// framebuffer changes what is in GL, so it never repeats one).
+bool sameStep(const Op& a, const Op& b) {
+    if (a.kind != b.kind || a.texture != b.texture) return false;
+    switch (a.kind) {
+        case OpKind::Target:
+        case OpKind::Clear:
+            return std::equal(a.box, a.box + 2, b.box) &&
+                   std::equal(a.f, a.f + 4, b.f, [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+        case OpKind::Draw:
+            return a.blend == b.blend && a.scissor == b.scissor && a.nearest == b.nearest &&
+                   std::equal(a.box, a.box + 4, b.box) && a.first == b.first && a.count == b.count;
+        case OpKind::Upload:
+        case OpKind::Framebuffer: break;
+    }
+    return false;
+}
+
 // Everything one hand-over carries. Its vectors keep their storage when cleared.
 struct Frame {
     std::vector<Op> ops;
@@ -313,6 +331,7 @@ public:
     void contextLost() override {
         if (lost_) return;
         lost_ = true;
+        shownKnown_ = false;
         finish();  // drops what was recorded: it has no context to go to
         onPlayingSide([this] {
             forgetGlObjects();
@@ -357,7 +376,7 @@ public:
         drawCalls_ = 0;
         lastPixels_ = pixels_;
         pixels_ = 0;
-        if (!threaded()) play();
+        if (!threaded()) play(/*windowFrame=*/true);
     }
 
     // Quads wholly outside what can show are dropped here, so they neither cost a
@@ -504,14 +523,14 @@ public:
     }
 
     void withContext(const std::function<void()>& call) override {
-        finish();
-        if (!lost_) onPlayingSide(call);
+        shownKnown_ = false;  // the call may draw
+        reading(call);
     }
 
     std::vector<std::uint8_t> readPixels() override {
         const int w = int(fb_.width), h = int(fb_.height);
         std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
-        withContext([&] {
+        reading([&] {
             glBindFramebuffer(GL_FRAMEBUFFER, windowFbo_);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
@@ -543,14 +562,37 @@ private:
     bool threaded() const { return worker_.joinable(); }
     Frame& building() { return frames_[building_]; }
 
-    // Inline: plays what is recorded now, then lets it go.
-    void play() {
+    // Inline: plays what is recorded now, then lets it go. A window frame the same as the
+    // one the window shows is not played where the window keeps showing it.
+    void play(bool windowFrame = false) {
         Frame& f = building();
         takeDead(f);
         takeStreams(f);
         if (f.empty()) return;
-        if (!lost_) playFrame(f);
+        const bool repeat = windowFrame && repeatsShown(f);
+        if (!lost_ && !repeat) playFrame(f);
+        if (context_.keepsPicture && !repeat) remember(f, windowFrame);
         recycle(f);
+    }
+
+    // Whether `f` would draw again exactly what the window shows: the same steps with the
+    // same textures and vertices, and GL's textures as they were then (nothing deleted,
+    // uploaded or going up since, no other drawing in between).
+    bool repeatsShown(const Frame& f) const {
+        static_assert(sizeof(Quad) == 4 * (4 * sizeof(float) + sizeof(Color4B)), "quads compare byte for byte");
+        return context_.keepsPicture && shownKnown_ && f.deadTextures.empty() && f.deadFbos.empty() &&
+               f.streams.empty() && f.quads.size() == shownQuads_.size() &&
+               std::equal(f.ops.begin(), f.ops.end(), shownOps_.begin(), shownOps_.end(), sameStep) &&
+               (f.quads.empty() || std::memcmp(f.quads.data(), shownQuads_.data(), f.quads.size() * sizeof(Quad)) == 0);
+    }
+
+    // What the window shows after `f` is known only after a whole window frame whose
+    // textures stay as they are (none still going up).
+    void remember(const Frame& f, bool windowFrame) {
+        shownKnown_ = windowFrame && !lost_ && f.streams.empty();
+        if (!shownKnown_) return;
+        shownOps_.assign(f.ops.begin(), f.ops.end());
+        shownQuads_.assign(f.quads.begin(), f.quads.end());
     }
 
     // Render thread: waits for the frame before to be played, then hands this one over
@@ -982,6 +1024,12 @@ private:
         std::vector<std::uint8_t>().swap(band_);
     }
 
+    // withContext for a call that only reads GL (and binds what it reads from).
+    void reading(const std::function<void()>& call) {
+        finish();
+        if (!lost_) onPlayingSide(call);
+    }
+
     // Runs `call` where GL is played (the render thread, or here), the frames before it done.
     void onPlayingSide(const std::function<void()>& call) {
         if (!threaded()) {
@@ -1030,7 +1078,7 @@ private:
         const std::size_t row = std::size_t(w) * 4, own = row * std::size_t(h);
         if (history.bytes <= own || lost_) return;
         std::vector<std::uint8_t> px(own);
-        withContext([&] {
+        reading([&] {
             glBindFramebuffer(GL_FRAMEBUFFER, gt.fbo);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
@@ -1318,6 +1366,10 @@ private:
     std::vector<std::shared_ptr<GpuTexture>> streaming_;  // prepared pictures not all up yet
     TargetHistory* recording_ = nullptr;                  // of the render target being drawn into
     bool lost_ = false;                                   // no context: frames are recorded and dropped
+    // The window frame last played (context_.keepsPicture), while it is what the window shows.
+    std::vector<Op> shownOps_;
+    std::vector<Quad> shownQuads_;
+    bool shownKnown_ = false;
     // The hand-over: frames_[building_] is recorded while the other may be played.
     Frame frames_[2];
     int building_ = 0;
