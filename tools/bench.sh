@@ -16,9 +16,14 @@
 #                             (with and without a late frame in ten), 75 Hz and 144 Hz:
 #                             the idle title under Xvfb, a small window so that drawing
 #                             is cheap, PACE_SECONDS=60 each (bench/pacing)
+#   tools/bench.sh --web      also the browser page's frames: main-thread CPU per frame on
+#                             the idle title and a station in headless Chromium (SwiftShader)
+#                             at device pixel ratios 1 and 2, split by Chromium's trace, beside
+#                             this run's native figures (bench/web/frames.js; the page as the
+#                             ci-web preset last built it in build-web/web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-peers=0 profile=0 soak=0 chaos=0 pacing=0
+peers=0 profile=0 soak=0 chaos=0 pacing=0 web=0
 for a in "$@"; do
   case "$a" in
     --peers) peers=1 ;;
@@ -26,7 +31,8 @@ for a in "$@"; do
     --soak) soak=1 ;;
     --chaos) chaos=1 ;;
     --pacing) pacing=1 ;;
-    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos] [--pacing]" >&2; exit 2 ;;
+    --web) web=1 ;;
+    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos] [--pacing] [--web]" >&2; exit 2 ;;
   esac
 done
 cmake --preset dev >/dev/null
@@ -108,4 +114,12 @@ if [ "$pacing" = 1 ]; then
       grep -E '^(pace|fake display)' | tail -n +2
     rm -rf "$data"
   done
+fi
+if [ "$web" = 1 ]; then
+  echo "== the page's frames (headless Chromium, SwiftShader)"
+  if [ -f build-web/web/hotdog.js ] && [ -d build-web/tests/web/node/node_modules ]; then
+    NODE_PATH=build-web/tests/web/node/node_modules node bench/web/frames.js --native build/bin/bench_screens build-web/web
+  else
+    echo "no page built: cmake --preset ci-web && cmake --build --preset ci-web first"
+  fi
 fi
