@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 #include "nodes/embedded_image.hpp"
 #include "nodes/page_index.hpp"
 

@@ -14,4 +14,5 @@
 #include "e2d/scheduler.hpp"
 #include "e2d/services.hpp"
 #include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 #include "e2d/ui.hpp"

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "e2d/base.hpp"
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 
 namespace e2d {
 

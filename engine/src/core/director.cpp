@@ -9,7 +9,7 @@
 
 #include "e2d/renderer.hpp"
 #include "e2d/scheduler.hpp"
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 #include "json_number.hpp"
 
 namespace e2d {

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 
 namespace e2d::detail {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 
 namespace e2d::detail {
 

@@ -10,7 +10,7 @@
 #include "e2d/asset_file.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 #include "nodes/embedded_image.hpp"
 #include "nodes/page_index.hpp"
 #include "nodes/picture_mesh.hpp"
