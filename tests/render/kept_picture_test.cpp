@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "e2d/gl_renderer.hpp"
-#include "e2d/sprite.hpp"
+#include "e2d/texture.hpp"
 #include "egl/headless_gl.hpp"
 
 namespace {
