@@ -1139,6 +1139,7 @@ private:
         glEnableVertexAttribArray(kAttrPos);
         glEnableVertexAttribArray(kAttrUv);
         glEnableVertexAttribArray(kAttrColor);
+        if (wideIndices_ && !f.quads.empty()) pointAttributes(0);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
@@ -1319,15 +1320,28 @@ private:
         if (wideIndices_ && count > indexedQuads_) fillIndices<GLuint>(b.quads);
     }
 
+    // The vertex attributes from quad `firstQuad` of the frame's buffer on.
+    static void pointAttributes(std::size_t firstQuad) {
+        const auto offset = reinterpret_cast<const char*>(firstQuad * sizeof(Quad));
+        glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, x));
+        glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, u));
+        glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                              offset + offsetof(Vertex, color));
+    }
+
+    // 32-bit indices reach every quad of the buffer from the attributes pointed once a frame
+    // (three calls a draw fewer, each a trip into the browser's WebGL there); 16-bit ones
+    // reach kShortIndexQuads quads from where the attributes point.
     void drawRange(std::size_t firstQuad, std::size_t count) {
+        if (wideIndices_) {
+            glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(firstQuad * 6 * sizeof(GLuint)));
+            return;
+        }
         while (count > 0) {
-            const std::size_t now = wideIndices_ ? count : std::min(count, kShortIndexQuads);
-            const auto offset = reinterpret_cast<const char*>(firstQuad * sizeof(Quad));
-            glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, x));
-            glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), offset + offsetof(Vertex, u));
-            glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                                  offset + offsetof(Vertex, color));
-            glDrawElements(GL_TRIANGLES, GLsizei(now * 6), wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
+            const std::size_t now = std::min(count, kShortIndexQuads);
+            pointAttributes(firstQuad);
+            glDrawElements(GL_TRIANGLES, GLsizei(now * 6), GL_UNSIGNED_SHORT, nullptr);
             firstQuad += now;
             count -= now;
         }
