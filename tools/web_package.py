@@ -3,10 +3,11 @@
 
     web_package.py WEB_DIR --sw SW_SOURCE [--assets ASSET_DIR]
 
-With --assets: the page's icons and its "turn your phone" picture, drawn from the game's
-own pictures (icons/, turn-phone.png). Always: files.json, every file of the page with
-its size and SHA-256 (the page checks each download against it; its version names the
-build), and sw.js, the service worker SW_SOURCE with that list in front, so that a new
+With --assets: the built assets in packs (packs/*.data, listed in packs.json), and the
+page's icons and its "turn your phone" picture, drawn from the game's own pictures
+(icons/, turn-phone.png). Always: files.json, every file of the page with its size and
+SHA-256 (the page checks each download against it; its version names the build) and the
+packs, and sw.js, the service worker SW_SOURCE with that list in front, so that a new
 build is a new worker. Run again on a changed folder, it seals that folder as a new build;
 on a relink of unchanged sources, as the same build.
 """
@@ -17,9 +18,7 @@ import gzip
 import hashlib
 import json
 import os
-import re
 import sys
-import uuid
 
 from PIL import Image, ImageDraw
 
@@ -30,8 +29,22 @@ HOT_DOG = "Main_Hot Dog.png"
 # What browsers ask of an installable page: 192 and 512 (and a maskable one), Apple's
 # 180 for the home screen, 32 for the tab.
 ICON_SIZES = (32, 180, 192, 512)
-# Files of the folder that are not part of the page.
-NOT_PAGE = {"files.json", "sw.js"}
+# Files of the folder that are not part of the page (packs.json goes into files.json).
+NOT_PAGE = {"files.json", "sw.js", "packs.json"}
+# The assets in the order the game needs them, each pack with the screens it is the last
+# one needed for: the page starts the game once the first has arrived and fetches the
+# others meanwhile; a screen waits behind the loading screen until its packs are there,
+# and a screen that no pack names (the level selection, whose every level may come next)
+# until all are. The first holds what the loading screen draws, the second what the title
+# shows and plays (and the dialog the page may show over it); the last, all the rest.
+PACKS = (
+    ("boot", ["LoadingScreen"], ["pages.json", "zone_loading_bg.png", "page-LoadingScreen.png"]),
+    ("title", ["MainScreen"], ["page-MainScreen.png", "page-MainScreen-later.png", "Main_SCreen_BG.png",
+                               "bgparttttt.plist", "New_Event_Complete.plist", "music1.mp3", "entry_sfx.mp3",
+                               "particle 1.mp3", "tap sound.mp3", "fonts.txt", "ComicNeue-Bold.otf",
+                               "host_dialog.png", "host_button.png", "host_button_other.png"]),
+    ("kitchen", [], None),
+)
 # What gzip makes smaller (pictures and sounds are compressed already), sent gzipped by the
 # bundled server (tools/web_serve.js) from a NAME.gz beside each.
 GZIPPED = (".html", ".js", ".css", ".json", ".webmanifest", ".wasm", ".data")
@@ -109,29 +122,44 @@ def pictures(assets, web):
     write_png(turn_phone(hot_dog), os.path.join(web, "turn-phone.png"))
 
 
-# The runtime's file packager stamps hotdog.js with a random id for hotdog.data (read only
-# by a preload cache the page does not use), so each link of unchanged sources would be a
-# new build and send returning visitors the whole game again: the id is made from the data.
-PACKAGE_ID = re.compile(rb'"package_uuid":"[0-9a-f-]{36}"')
+def write_atomically(path, body):
+    with open(path + ".tmp", "wb") as f:
+        f.write(body)
+    os.replace(path + ".tmp", path)
 
 
-def stable_package_id(web):
-    script, data = os.path.join(web, "hotdog.js"), os.path.join(web, "hotdog.data")
-    if not (os.path.isfile(script) and os.path.isfile(data)):
-        return
-    with open(data, "rb") as f:
-        made = uuid.UUID(hashlib.sha256(f.read()).hexdigest()[:32])
-    with open(script, "rb") as f:
-        body = f.read()
-    stamped = PACKAGE_ID.sub(b'"package_uuid":"' + str(made).encode() + b'"', body)
-    if stamped != body:
-        with open(script + ".tmp", "wb") as f:
-            f.write(stamped)
-        os.replace(script + ".tmp", script)
+def packs(assets, web):
+    """Each pack the named assets' bytes one after another, in the order packs.json lists them."""
+    names = sorted(os.path.relpath(os.path.join(root, n), assets).replace(os.sep, "/")
+                   for root, _, ns in os.walk(assets) for n in ns)
+    left = set(names)
+    folder = os.path.join(web, "packs")
+    os.makedirs(folder, exist_ok=True)
+    for old in os.listdir(folder):  # an earlier build's packs
+        os.remove(os.path.join(folder, old))
+    for old in ("hotdog.data", "hotdog.data.gz"):  # the one data file of builds before packs
+        if os.path.exists(os.path.join(web, old)):
+            os.remove(os.path.join(web, old))
+    listed = []
+    for name, screens, wanted in PACKS:
+        if wanted is None:
+            wanted = [n for n in names if n in left]
+        missing = [n for n in wanted if n not in left]
+        if missing:
+            sys.exit(f"web_package: pack {name}: no such asset (or in an earlier pack): {', '.join(missing)}")
+        left -= set(wanted)
+        body, contents = bytearray(), []
+        for n in wanted:
+            with open(os.path.join(assets, n), "rb") as f:
+                part = f.read()
+            body += part
+            contents.append([n, len(part)])
+        write_atomically(os.path.join(folder, name + ".data"), bytes(body))
+        listed.append({"file": f"packs/{name}.data", "screens": screens, "contents": contents})
+    write_atomically(os.path.join(web, "packs.json"), json.dumps(listed, indent=1).encode() + b"\n")
 
 
 def seal(web, sw_source):
-    stable_package_id(web)
     files = {}
     for root, dirs, names in os.walk(web):
         dirs.sort()
@@ -145,6 +173,8 @@ def seal(web, sw_source):
             files[rel] = {"size": len(body), "sha256": base64.b64encode(hashlib.sha256(body).digest()).decode()}
     listing = json.dumps(files, sort_keys=True, separators=(",", ":"))
     build = {"version": hashlib.sha256(listing.encode()).hexdigest()[:16], "files": files}
+    with open(os.path.join(web, "packs.json"), encoding="utf-8") as f:
+        build["packs"] = json.load(f)
     text = json.dumps(build, sort_keys=True, separators=(",", ":"))
     with open(sw_source, encoding="utf-8") as f:
         worker = f.read()
@@ -175,6 +205,7 @@ def main():
     p.add_argument("--assets")
     a = p.parse_args()
     if a.assets:
+        packs(a.assets, a.web)
         pictures(a.assets, a.web)
     print(f"web_package: build {seal(a.web, a.sw)}")
 

@@ -52,7 +52,7 @@ struct Bunny {
 bool bunnyPicture(int& w, int& h, std::vector<std::uint8_t>& rgba, std::string& error) {
     const char* env = std::getenv("BUNNY_PNG");
     const std::string path = env && *env ? env : "assets/bunny.png";
-    if (hdk::egl::readPng(path, w, h, rgba, error)) return true;
+    if (hdk::png::readPng(path, w, h, rgba, error)) return true;
     error = "cannot read the bunny picture \"" + path + "\" (" + error + "); set BUNNY_PNG";
     return false;
 }
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
         director.runFrame(kDt);
         if (frame == 1 && !args.shot.empty()) {
             const auto px = renderer->readPixels();
-            if (!hdk::egl::writePng(args.shot, kW, kH, px.data(), error))
+            if (!hdk::png::writePng(args.shot, kW, kH, px.data(), error))
                 std::fprintf(stderr, "bunnymark: %s\n", error.c_str());
         }
         renderer->present();

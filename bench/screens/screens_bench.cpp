@@ -288,7 +288,7 @@ private:
         const e2d::Size fb = game_->renderer()->framebufferSize();
         const auto px = game_->renderer()->readPixels();
         std::string error;
-        if (!hdk::egl::writePng(shots_ + "/" + name + ".png", int(fb.width), int(fb.height), px.data(), error))
+        if (!hdk::png::writePng(shots_ + "/" + name + ".png", int(fb.width), int(fb.height), px.data(), error))
             std::fprintf(stderr, "bench_screens: %s\n", error.c_str());
     }
 

@@ -1,6 +1,7 @@
 // How fast the page comes up on a slow link: headless Chromium throttled to 9 Mbit/s down
 // and 40 ms latency, each load from an empty cache, the median of RUNS (5) loads; then the
-// bytes of a cold load and of a warm reload (with and without the service worker).
+// bytes of a cold load (until the title, and in all once every pack is there) and of a warm
+// reload after a whole visit (with and without the service worker).
 //   node bench/web/load.js WEB_DIR [MODE]
 // MODE: "bundled" (tools/web_serve.js: precompressed files, validators; the default) or
 // "static" (gzip on the fly, as static hosts send). NODE_PATH must find playwright-core
@@ -39,7 +40,7 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 async function main() {
   const { server, url } = mode === 'static' ? await staticHost(path.resolve(dir)) : await serve(dir);
   const browser = await chromium.launch({ executablePath: chromiumPath(), args: ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'] });
-  const first = [], title = [], cold = [];
+  const first = [], title = [], cold = [], whole = [];
   let warm = null, warmNoWorker = null;
   try {
     for (let i = 0; i < runs; ++i) {
@@ -50,18 +51,26 @@ async function main() {
         await cdp.send('Network.enable');
         await cdp.send('Network.emulateNetworkConditions',
                        { offline: false, latency: 40, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8 });
-        let bytes = 0;
-        cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; });
+        let bytes = 0, inFlight = 0;
+        cdp.on('Network.requestWillBeSent', () => { ++inFlight; });
+        cdp.on('Network.loadingFinished', (e) => { bytes += e.encodedDataLength; --inFlight; });
+        cdp.on('Network.loadingFailed', () => { --inFlight; });
+        // The throttled link tells of a download's end a little after the page has it all.
+        const settled = async () => { while (inFlight > 0) await page.waitForTimeout(50); };
         await page.goto(url + 'index.html?trace');
         const ff = await page.evaluate(() => window.hotdog.firstFrame);
         await page.waitForFunction(() => window.hotdog.sessionTrace().includes('"MainScreen"'), null, { polling: 20, timeout: 120000 });
         const t = await page.evaluate(() => performance.now());
-        if (serviceWorkers === 'allow') { first.push(ff); title.push(t); cold.push(bytes); }
+        const atTitle = bytes;
+        await page.evaluate(() => window.hotdog.assets);
+        await settled();
+        if (serviceWorkers === 'allow') { first.push(ff); title.push(t); cold.push(atTitle); whole.push(bytes); }
         if (i === 0) {
-          if (serviceWorkers === 'allow') await page.evaluate(async () => { if (await navigator.serviceWorker.getRegistration()) await navigator.serviceWorker.ready; });
+          if (serviceWorkers === 'allow') await page.evaluate(() => navigator.serviceWorker.ready);
           bytes = 0;
           await page.reload();
-          await page.evaluate(() => window.hotdog.firstFrame);
+          await page.evaluate(() => Promise.all([window.hotdog.firstFrame, window.hotdog.assets]));
+          await settled();
           if (serviceWorkers === 'allow') warm = bytes; else warmNoWorker = bytes;
         }
         await context.close();
@@ -75,6 +84,6 @@ async function main() {
   console.log(`${dir} (${mode}), 9 Mbit/s and 40 ms, median of ${runs} cold loads:`);
   console.log(`  first frame  ${ms(first)}`);
   console.log(`  title        ${ms(title)}`);
-  console.log(`  bytes cold   ${median(cold)}; warm reload ${warm} (service worker), ${warmNoWorker} (HTTP cache only)`);
+  console.log(`  bytes cold   ${median(cold)} until the title, ${median(whole)} in all; warm reload ${warm} (service worker), ${warmNoWorker} (HTTP cache only)`);
 }
 main().catch((e) => { console.error(e); process.exit(1); });

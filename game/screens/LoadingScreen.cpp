@@ -55,18 +55,24 @@ bool LoadingScreen::init() {
     makeTimer();
 
     // The whole decision is taken now, from the state the previous screen left. The next
-    // screen's pictures are loaded now and readied over the frames of the wait, so its
-    // first frame does not stall.
+    // screen's pictures are loaded as soon as they are there (at once, unless the host is
+    // still fetching them) and readied over the frames of the wait, so its first frame does
+    // not stall. A next screen whose assets are still to come waits behind this one (the
+    // level selection's include the stations it opens directly).
     switch (FistLoad) {
         case 1:
-            preload(MainScreen::pictures());
-            runAction(seq(delay(kShowFor), delay(kAfterAd),
-                          call([] { director().replaceScene(MainScreen::createScene()); })));
+            whenHere("MainScreen", "preloadNext", [] { preload(MainScreen::pictures()); });
+            runAction(seq(delay(kShowFor), delay(kAfterAd), call([this] {
+                              whenHere("MainScreen", "showNext",
+                                       [] { director().replaceScene(MainScreen::createScene()); });
+                          })));
             break;
         case 0:
-            preload(LevelScreen::pictures());
-            runAction(seq(delay(kShowFor), call([] { CommonClass::FullAd(); }), delay(kAfterAd),
-                          call([] { director().replaceScene(LevelScreen::createScene()); })));
+            whenHere("LevelScreen", "preloadNext", [] { preload(LevelScreen::pictures()); });
+            runAction(seq(delay(kShowFor), call([] { CommonClass::FullAd(); }), delay(kAfterAd), call([this] {
+                              whenHere("LevelScreen", "showNext",
+                                       [] { director().replaceScene(LevelScreen::createScene()); });
+                          })));
             break;
         case 2:
             // The station is made on the first frame, off screen, and shown at the end.
@@ -78,6 +84,15 @@ bool LoadingScreen::init() {
         default: break;
     }
     return true;
+}
+
+void LoadingScreen::whenHere(const char* screen, const char* key, std::function<void()> then) {
+    if (!director().assetsPending(screen)) {
+        then();
+        return;
+    }
+    scheduleOnce([this, screen, key, then = std::move(then)]() mutable { whenHere(screen, key, std::move(then)); }, 0,
+                 key);
 }
 
 void LoadingScreen::makeLetters() {

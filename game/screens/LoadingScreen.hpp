@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@ private:
     void makeTimer();
     void routeToNextStation();
     static void preload(const std::vector<std::string>& pictures);
+    // Runs `then` once the assets `screen` needs are there: at once where the asset folder
+    // is whole, otherwise on the first frame they are (under `key`), this screen playing on.
+    void whenHere(const char* screen, const char* key, std::function<void()> then);
 
     e2d::Sprite* background_ = nullptr;
     std::array<e2d::Sprite*, 9> letters_{};

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <e2d/debug.hpp>
+
 #include "app/GameState.hpp"
 #include "common/Helpers.hpp"
 #include "screens/SettingPenal.hpp"
@@ -469,8 +471,9 @@ bool moving(const Node* n, const Node* station) {
 }
 }  // namespace
 
-void StationScreen::dump(nlohmann::json& out) const {
-    Layer::dump(out);
+void StationScreen::dump(NodeDump& into) const {
+    Layer::dump(into);
+    nlohmann::json& out = into.fields;
     out["step"] = step_;
     out["touches"] = touchesOn();
     out["done"] = done_;

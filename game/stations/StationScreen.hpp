@@ -64,7 +64,7 @@ public:
     int done() const { return done_; }
     // Adds the station's state to the layer's dump: "step", "touches", "done", "need", and
     // "held" while a sprite is held by no finger (the next one takes it over).
-    void dump(nlohmann::json& out) const override;
+    void dump(e2d::NodeDump& into) const override;
 
 protected:
     StationScreen() = default;

@@ -89,6 +89,7 @@ void Game::start(HostSetup setup) {
     }
     s.host = std::move(setup.host);
     s.platform = std::move(setup.platform);
+    s.assetsPending = std::move(setup.assetsPending);
     s.makeDefaultView = [pixels = std::move(setup.viewPixels), design = entry_.designSize] {
         return std::make_unique<e2d::View>(pixels ? pixels() : design);
     };

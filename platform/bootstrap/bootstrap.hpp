@@ -52,6 +52,8 @@ struct HostSetup {
     std::unique_ptr<e2d::Platform> platform;
     // The drawing surface's size in pixels when the view is made; null: the design size.
     std::function<e2d::Size()> viewPixels;
+    // Where the asset folder fills while the game runs (e2d::Services::assetsPending).
+    std::function<bool(std::string_view screen)> assetsPending;
 };
 
 // One game from start to end. The application is made first (a window host needs its

@@ -130,11 +130,6 @@ void HeadlessGl::makeCurrent() const {
 
 void HeadlessGl::release() const { eglMakeCurrent(egl_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
-void HeadlessGl::bindWindow() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glViewport(0, 0, width_, height_);
-}
-
 bool HeadlessGl::writePng(const std::string& path, std::string& error) const {
     std::vector<std::uint8_t> px(std::size_t(width_) * height_ * 4);
     GLint bound = 0;
@@ -144,7 +139,7 @@ bool HeadlessGl::writePng(const std::string& path, std::string& error) const {
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(bound));
     for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-    return hdk::egl::writePng(path, width_, height_, px.data(), error, RowOrder::BottomUp);
+    return png::writePng(path, width_, height_, px.data(), error, png::RowOrder::BottomUp);
 }
 
 }  // namespace hdk::egl

@@ -23,8 +23,6 @@ public:
     // render thread can take it).
     void makeCurrent() const;
     void release() const;
-    // Binds the window framebuffer again (after drawing elsewhere).
-    void bindWindow() const;
     // Writes the window as an opaque PNG, as a screen would show it.
     bool writePng(const std::string& path, std::string& error) const;
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <e2d/debug.hpp>
 #include <e2d/services.hpp>
 
 namespace hdk {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <e2d/debug.hpp>
 #include <e2d/e2d.hpp>
 
 #include "recording_host.hpp"
@@ -176,8 +177,8 @@ private:
         if (drawn_ && drawLastFrame_) e2d::director().drawFrame();
     }
     void execute(int, const script::Dump&) {
-        nlohmann::json root;  // null when no scene runs yet
-        if (e2d::Scene* scene = e2d::director().runningScene()) scene->dump(root);
+        const e2d::Scene* scene = e2d::director().runningScene();
+        const nlohmann::json root = scene ? e2d::dumpOf(*scene) : nullptr;  // null when no scene runs yet
         trace_.event("dump", {{"root", root}});
     }
 

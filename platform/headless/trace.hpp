@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include <e2d/services.hpp>
+#include <e2d/debug.hpp>
 
 namespace hdk {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace hdk::egl {
+namespace hdk::png {
 
 bool writePng(const std::string& path, int width, int height, const std::uint8_t* rgba, std::string& error,
               RowOrder order) {
@@ -43,4 +43,4 @@ bool readPng(const std::string& path, int& width, int& height, std::vector<std::
     return true;
 }
 
-}  // namespace hdk::egl
+}  // namespace hdk::png

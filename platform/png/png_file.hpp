@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace hdk::egl {
+namespace hdk::png {
 
 // GL reads pixels bottom row first; pictures are stored top row first.
 enum class RowOrder { TopDown, BottomUp };
@@ -14,4 +14,4 @@ bool writePng(const std::string& path, int width, int height, const std::uint8_t
 // Reads any PNG as straight (not premultiplied) RGBA8, top row first.
 bool readPng(const std::string& path, int& width, int& height, std::vector<std::uint8_t>& rgba, std::string& error);
 
-}  // namespace hdk::egl
+}  // namespace hdk::png

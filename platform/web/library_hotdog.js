@@ -225,4 +225,5 @@ mergeInto(LibraryManager.library, {
   hdk_page_failed: function (why) { Module.page.failed(UTF8ToString(why)); },
   hdk_page_traced: function () { return Module.page.traced ? 1 : 0; },
   hdk_page_fixed_step: function () { return Module.page.fixedStep ? 1 : 0; },
+  hdk_page_assets_pending: function (screen) { return Module.page.assetsPending(UTF8ToString(screen)) ? 1 : 0; },
 });

@@ -23,6 +23,7 @@
     // failed download waits for the player to try again (hotdog.troubles says what failed).
     ready: new Promise((resolve, reject) => { resolveReady = resolve; rejectReady = reject; }),
     firstFrame: new Promise((r) => { resolveFirstFrame = r; }),  // resolves to ms since the navigation began
+    assets: null,  // resolves once every pack of assets is there (the game may play before)
     errors,
     build: null,   // the build's version (files.json), once known
     troubles: [],  // what the loading panel told the player went wrong, in order
@@ -75,19 +76,31 @@
   window.hotdog = hotdog;
 
   // ---- loading ---------------------------------------------------------------------------
-  // Every file of the game is downloaded here, under one progress bar, and checked whole
-  // against files.json (its size, and its SHA-256 where the browser hashes: on https and on
-  // the loopback address) before any of it runs. A failure says what happened and offers
-  // to try again; what arrived whole is kept for the next try.
+  // The runtime (hotdog.js, hotdog.wasm, the WebAssembly compiled while it downloads) and the
+  // first pack of assets (what the loading screen draws) are downloaded under one progress
+  // bar and checked against files.json (size, and SHA-256 where the browser hashes: on https
+  // and on the loopback address) before any of it runs. The other packs follow one after
+  // another while the game plays, each checked before its files are written where the game
+  // reads its assets; a screen whose packs are still to come waits behind the loading screen
+  // (page.assetsPending). A failure says what happened and offers to try again; what arrived
+  // whole is kept for the next try.
   const loading = document.getElementById('loading');
   const progress = document.getElementById('progress');
   const status = document.getElementById('status');
   const retry = document.getElementById('retry');
-  const GAME_FILES = ['hotdog.js', 'hotdog.wasm', 'hotdog.data'];
+  const RUNTIME = ['hotdog.js', 'hotdog.wasm'];
   const arrived = {};  // name -> ArrayBuffer, checked
-  const pending = {};  // name -> the promise of its download under way
+  const pending = {};  // name -> the promise of its download and check under way
+  const got = {};      // name -> bytes of it downloaded so far, for the bar
+  const written = new Set();  // packs whose files the game can read
   let build = null;    // files.json
+  let listing = null;  // the promise of it
+  let compiled = null; // the promise of hotdog.wasm compiled as it came (null where it did not)
+  let fetching = null; // the packs' download under way
+  let runtimeUp = false, firstFrameShown = false;
   let retryAction = null;
+  let resolvePacks;
+  const allPacks = hotdog.assets = new Promise((r) => { resolvePacks = r; });
 
   class LoadError extends Error {}
   const lostConnection = () =>
@@ -110,29 +123,42 @@
     retryAction();
   });
 
-  // The body of `name`, counted into the bar as it comes (`counted(bytes)`), always asking
-  // the server whether it changed, so that a cached file of an older build is never used.
-  async function download(name, counted) {
+  // The body of `name`, counted into the bar as it comes, always asking the server whether
+  // it changed, so that a cached file of an older build is never used. With `compile`, the
+  // body is compiled as WebAssembly while it comes (`compiled`).
+  async function download(name, compile) {
+    const early = window.hotdogEarly && window.hotdogEarly[name];  // started by index.html, once
+    if (early) delete window.hotdogEarly[name];
     let response;
     try {
-      response = await fetch(name, { cache: 'no-cache' });
+      response = await (early || fetch(name, { cache: 'no-cache' }));
     } catch (e) {
       throw lostConnection();
     }
     if (!response.ok) throw missing(name, response.status);
+    let stream = response.body;
+    if (compile && WebAssembly.compileStreaming) {
+      const [mine, compiler] = stream.tee();
+      stream = mine;
+      compiled = WebAssembly.compileStreaming(new Response(compiler, { headers: { 'Content-Type': 'application/wasm' } }))
+        .catch(() => null);  // what is wrong with it the check says
+    }
     const parts = [];
     let size = 0;
     try {
-      const reader = response.body.getReader();
+      const reader = stream.getReader();
       for (;;) {
         const { done, value } = await reader.read();
         if (done) break;
         parts.push(value);
         size += value.length;
-        counted(value.length);
+        got[name] = size;
+        showProgress();
       }
     } catch (e) {
       throw lostConnection();
+    } finally {
+      delete got[name];
     }
     const body = new Uint8Array(size);
     let at = 0;
@@ -140,9 +166,32 @@
     return body.buffer;
   }
 
+  // files.json, once: the build's files and its packs in the order the game needs them.
+  function listed() {
+    if (!listing) {
+      listing = (async () => {
+        const text = new TextDecoder().decode(await download('files.json'));
+        let list = null;
+        try { list = JSON.parse(text); } catch (e) { /* said below */ }
+        const known = (name) => list.files[name] && Number.isInteger(list.files[name].size);
+        // A pack's contents are its files' names and sizes, in order, filling it exactly.
+        const whole = (p) => Array.isArray(p.contents) && p.contents.every((c) => Array.isArray(c) &&
+          typeof c[0] === 'string' && !c[0].split('/').includes('..') && Number.isInteger(c[1]) && c[1] >= 0) &&
+          p.contents.reduce((sum, c) => sum + c[1], 0) === list.files[p.file].size;
+        if (!list || !list.files || !RUNTIME.every(known) || !Array.isArray(list.packs) || !list.packs.length ||
+            !list.packs.every((p) => p && known(p.file) && Array.isArray(p.screens) && whole(p)))
+          throw damaged('files.json');
+        build = list;
+        hotdog.build = build.version;
+      })();
+      listing.catch(() => { listing = null; });  // tried again afresh
+    }
+    return listing;
+  }
+
   async function checked(name, body) {
     const f = build.files[name];
-    if (!f || body.byteLength !== f.size) throw damaged(name);
+    if (body.byteLength !== f.size) throw damaged(name);
     if (crypto.subtle) {
       const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', body));
       if (btoa(String.fromCharCode(...hash)) !== f.sha256) throw damaged(name);
@@ -150,8 +199,31 @@
     return body;
   }
 
-  function showProgress(done, total) {
-    if (!retry.hidden) return;  // a failure is being shown
+  // Downloads `name` (while the list comes, if need be) and checks it into `arrived`. A
+  // download still under way from a failed try is waited for, not started again.
+  function fetched(name) {
+    if (arrived[name] || written.has(name)) return Promise.resolve();
+    if (!pending[name]) {
+      pending[name] = (async () => {
+        try {
+          const body = await download(name, name === 'hotdog.wasm');
+          await listed();
+          arrived[name] = await checked(name, body);
+        } finally {
+          delete pending[name];
+        }
+      })();
+      pending[name].catch(() => {});  // the caller hears of it
+    }
+    return pending[name];
+  }
+
+  // The bar counts what the first frame waits for: the runtime and the first pack.
+  function showProgress() {
+    if (!retry.hidden || !build || runtimeUp) return;  // a failure is being shown, or the game runs
+    const names = [...RUNTIME, build.packs[0].file];
+    const total = names.reduce((sum, n) => sum + build.files[n].size, 0);
+    const done = names.reduce((sum, n) => sum + (arrived[n] ? build.files[n].size : got[n] || 0), 0);
     progress.style.width = (100 * done / Math.max(1, total)).toFixed(1) + '%';
     status.textContent = 'Loading… ' + Math.round(total / 1048576) + ' MB';
   }
@@ -166,26 +238,11 @@
 
   async function load() {
     try {
-      if (!build) {
-        const text = new TextDecoder().decode(await download('files.json', () => {}));
-        try { build = JSON.parse(text); } catch (e) { throw damaged('files.json'); }
-        if (!build || !build.files || GAME_FILES.some((n) => !build.files[n])) { build = null; throw damaged('files.json'); }
-        hotdog.build = build.version;
-      }
-      const total = GAME_FILES.reduce((sum, n) => sum + build.files[n].size, 0);
-      let done = GAME_FILES.reduce((sum, n) => sum + (arrived[n] ? arrived[n].byteLength : 0), 0);
-      showProgress(done, total);
-      // A download still under way from a failed try is waited for, not started again.
-      await Promise.all(GAME_FILES.filter((n) => !arrived[n]).map((name) => pending[name] || (pending[name] = (async () => {
-        let got = 0;
-        try {
-          const body = await download(name, (n) => { got += n; showProgress(done + got, total); });
-          arrived[name] = await checked(name, body);
-          done += body.byteLength;
-        } finally {
-          delete pending[name];
-        }
-      })())));
+      // The runtime needs no list to start coming.
+      const runtime = RUNTIME.map(fetched);
+      await listed();
+      showProgress();
+      await Promise.all([...runtime, fetched(build.packs[0].file)]);
     } catch (e) {
       if (e instanceof LoadError) trouble(e.message, load);
       else stopped(e.stack || String(e));
@@ -194,13 +251,59 @@
     start();
   }
 
-  // Runs the checked files: the runtime takes the WebAssembly and the assets from memory.
+  // The pack's files where the game reads its assets.
+  function writePack(pack) {
+    const body = new Uint8Array(arrived[pack.file]);
+    let at = 0;
+    for (const [name, size] of pack.contents) {
+      const path = '/assets/' + name;
+      Module.FS.mkdirTree(path.substring(0, path.lastIndexOf('/')));
+      Module.FS.writeFile(path, body.subarray(at, at + size));
+      at += size;
+    }
+    delete arrived[pack.file];
+    written.add(pack.file);
+    if (build.packs.every((p) => written.has(p.file))) resolvePacks();
+  }
+
+  // The packs one after another, in the game's order (the first is there already).
+  function fetchPacks() {
+    if (fetching) return;
+    fetching = (async () => {
+      for (const pack of build.packs) {
+        await fetched(pack.file);
+        if (runtimeUp && !written.has(pack.file)) writePack(pack);
+      }
+    })();
+    fetching.then(() => {
+      fetching = null;
+      if (firstFrameShown) loading.hidden = true;  // after a failure, tried again
+    }, (e) => {
+      fetching = null;
+      if (e instanceof LoadError) trouble(e.message, fetchPacks);
+      else stopped(e.stack || String(e));
+    });
+  }
+
+  // Runs the checked files: the runtime takes the WebAssembly from memory (compiled already,
+  // where the browser compiles as it downloads) and the first pack, the others as they come.
   function start() {
     if (newBuild()) return;  // reloading
     started = true;
     status.textContent = 'Starting…';
-    Module.wasmBinary = arrived['hotdog.wasm'];
-    Module.getPreloadedPackage = () => arrived['hotdog.data'];
+    fetchPacks();
+    const wasm = arrived['hotdog.wasm'];
+    Module.instantiateWasm = (imports, receive) => {
+      (async () => {
+        const module = (compiled && await compiled) || await WebAssembly.compile(wasm);
+        receive(await WebAssembly.instantiate(module, imports), module);
+      })().catch((e) => Module.onAbort(e));
+      return {};
+    };
+    Module.preRun = [() => {
+      runtimeUp = true;
+      for (const pack of build.packs) if (arrived[pack.file]) writePack(pack);
+    }];
     const script = document.createElement('script');
     script.src = URL.createObjectURL(new Blob([arrived['hotdog.js']], { type: 'text/javascript' }));
     script.onerror = () => stopped('hotdog.js did not run');
@@ -356,8 +459,16 @@
       rejectReady(new Error(why));
     },
     firstFrame() {
-      loading.hidden = true;
+      firstFrameShown = true;
+      if (retry.hidden) loading.hidden = true;  // a failure of a later pack stays said
       resolveFirstFrame(performance.now());
+    },
+    // Whether what the screen of that class needs is still to come: a pack that names the
+    // screen, or one before it; a screen no pack names waits for all.
+    assetsPending(screen) {
+      let last = build.packs.findIndex((p) => p.screens.includes(screen));
+      if (last < 0) last = build.packs.length - 1;
+      return build.packs.slice(0, last + 1).some((p) => !written.has(p.file));
     },
   };
 
@@ -471,13 +582,23 @@
     print: (text) => console.log(text),
     printErr: (text) => { errors.push(text); console.warn(text); },
     postRun: [() => {  // after main(): the game runs, or waits for a scenario
-      for (const name of GAME_FILES) delete arrived[name];  // the runtime holds them now
+      for (const name of RUNTIME) delete arrived[name];  // the runtime holds them now
       fitCanvas();
       coveredOrNot();
-      // Once the game has what it needs, the service worker may fetch the build to keep.
-      if (sw) sw.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
-      if (!page.autoplay) loading.hidden = true;
-      resolveReady();
+      // Once the game has every pack, the service worker may fetch the build to keep (from
+      // the browser's cache, mostly), not sooner: it would slow the packs the game waits for.
+      allPacks.then(() => {
+        if (sw) sw.register('sw.js').catch((e) => console.warn('hotdog: no offline copy: ' + e));
+      });
+      if (page.autoplay) {
+        resolveReady();
+        return;
+      }
+      // A scenario plays as the native runner does, with every asset there from the start.
+      allPacks.then(() => {
+        loading.hidden = true;
+        resolveReady();
+      });
     }],
     onAbort: (what) => {
       stopped(String(what));

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,7 @@ void hdk_page_first_frame();                      // tells the page (time to the
 int hdk_page_autoplay();                          // false when the page only plays scenarios
 int hdk_page_traced();                            // true when the page's game writes a trace
 int hdk_page_fixed_step();                        // each frame 1/60 s of game time, however long it took
+int hdk_page_assets_pending(const char* screen);  // what that screen needs is still being fetched
 void hdk_page_ended();                            // the game ended itself (its exit dialog answered "YES")
 void hdk_page_failed(const char* why);            // the page cannot run the game at all
 int hdk_page_own_context(int width, int height);  // a new context on a canvas of its own, made current; 0: none
@@ -86,6 +88,9 @@ public:
         s.host = webHost();
         s.platform = webPlatform();
         s.viewPixels = canvasPixels;
+        s.assetsPending = [](std::string_view screen) {
+            return hdk_page_assets_pending(std::string(screen).c_str()) != 0;
+        };
         if (traced) {
             trace_ = std::make_unique<JsonLinesTrace>(traceText_, [this] { return clock_; });
             s.trace = trace_.get();
@@ -314,7 +319,7 @@ EMSCRIPTEN_KEEPALIVE int hdk_run_scenario(const char* text, int length, const ch
         std::vector<std::uint8_t> px = renderer->readPixels();
         for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;  // as a screen shows it
         const e2d::Size size = renderer->framebufferSize();
-        return egl::writePng(path, int(size.width), int(size.height), px.data(), error);
+        return png::writePng(path, int(size.width), int(size.height), px.data(), error);
     };
     std::ostringstream trace;
     int status = 1;

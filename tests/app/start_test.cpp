@@ -2,7 +2,6 @@
 #include <fstream>
 
 #include "app/AppDelegate.hpp"
-#include "app/Entry.hpp"
 #include "app/GameState.hpp"
 #include "app/HostBridge.hpp"
 #include "game_test.hpp"
@@ -42,8 +41,7 @@ const std::vector<json> kLaterLaunch = {
 using StartSequence = LaunchTest;
 
 TEST_F(StartSequence, FirstLaunchWritesAndFlushesInOrderThenShowsTheLoadingScreen) {
-    auto app = makeHotdogApplication();
-    ASSERT_TRUE(app->onLaunch());
+    ASSERT_TRUE(launch());
     EXPECT_EQ(storeTraffic(trace_), kFirstLaunch);
 
     const auto scenes = trace_.only({"scene"});
@@ -83,7 +81,7 @@ TEST_P(StartOnStore, WritesFirstLaunchKeysOnlyWhenFisttimeIsMissing) {
         std::ofstream(settingsFile()) << contents;
         startDirector();
     }
-    ASSERT_TRUE(makeHotdogApplication()->onLaunch());
+    ASSERT_TRUE(launch());
     EXPECT_EQ(storeTraffic(trace_), GetParam().firstLaunch ? kFirstLaunch : kLaterLaunch);
 }
 
@@ -96,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartSequence, SecondLaunchKeepsWhatTheFirstSessionSaved) {
-    ASSERT_TRUE(makeHotdogApplication()->onLaunch());
+    ASSERT_TRUE(launch());
     WhichLevel = 2;
     e2d::director().settings().setInt("VedioAd2", 0);  // as if level 2 had been locked again
     e2d::director().settings().flush();
 
     startDirector();  // the next process on the same folder
-    ASSERT_TRUE(makeHotdogApplication()->onLaunch());
+    ASSERT_TRUE(launch());
     EXPECT_EQ(e2d::director().settings().getInt("VedioAd2"), 0);
     EXPECT_EQ(e2d::director().settings().getInt("VedioAd1"), 1);
     EXPECT_TRUE(e2d::director().settings().getBool("Fisttime"));
@@ -120,8 +118,7 @@ class Lifecycle : public LaunchTest {
 protected:
     void SetUp() override {
         LaunchTest::SetUp();
-        app_ = makeHotdogApplication();
-        ASSERT_TRUE(app_->onLaunch());
+        ASSERT_TRUE(launch());
         e2d::director().audio().playMusic("music1.mp3");
         trace_.events.clear();
     }
@@ -133,11 +130,10 @@ protected:
             out.push_back(e.ev == "engine" ? "engine:" + e.fields["what"].get<std::string>() : e.ev);
         return out;
     }
-    std::unique_ptr<e2d::Application> app_;
 };
 
 TEST_F(Lifecycle, BackgroundPausesEngineMusicAndEffectsForegroundResumesThem) {
-    app_->onBackground();
+    app().onBackground();
     EXPECT_TRUE(e2d::director().isPaused());
     EXPECT_EQ(runState(), (std::vector<std::string>{"engine:pause", "music-pause", "effects-pause-all"}));
 
@@ -149,7 +145,7 @@ TEST_F(Lifecycle, BackgroundPausesEngineMusicAndEffectsForegroundResumesThem) {
     EXPECT_EQ(scene->position(), e2d::Vec2(0, 0));
 
     trace_.events.clear();
-    app_->onForeground();
+    app().onForeground();
     EXPECT_FALSE(e2d::director().isPaused());
     EXPECT_EQ(runState(), (std::vector<std::string>{"engine:resume", "music-resume", "effects-resume-all"}));
     wait(1);

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <e2d/debug.hpp>
 #include <e2d/e2d.hpp>
 
 #include "app/GameState.hpp"
@@ -644,8 +645,7 @@ private:
         const e2d::Scene* scene = d.runningScene();
         // Nothing to decide while a scene change is asked for and not yet done.
         if (!scene || !d.events().isEnabled() || !monitor_.settled() || scene->children().empty()) return step(10);
-        json root;
-        scene->dump(root);
+        const json root = e2d::dumpOf(*scene);
         const json& screen = root["children"][0];
         const std::string cls = screen.value("class", "");
         if (cls == "MainScreen") {
@@ -753,11 +753,7 @@ private:
                           " and no scene change came in 3 s (a scene change lost)");
     }
 
-    json currentScreen() const {
-        json root;
-        e2d::director().runningScene()->dump(root);
-        return root["children"][0];
-    }
+    json currentScreen() const { return e2d::dumpOf(*e2d::director().runningScene())["children"][0]; }
 
     std::string data_;
     Monitor monitor_;

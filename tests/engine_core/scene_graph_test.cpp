@@ -232,8 +232,7 @@ TEST_F(EngineTest, DumpHasTheHeadlessFields) {
     scene->addChild(s);
     Ptr<Node> behind = Node::create();
     scene->addChild(behind, -2);
-    nlohmann::json d;
-    scene->dump(d);
+    const nlohmann::json d = dumpOf(*scene);
     EXPECT_EQ(d["type"], "Scene");
     EXPECT_EQ(d["class"], "TestScreen");
     ASSERT_EQ(d["children"].size(), 2u);

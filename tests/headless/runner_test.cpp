@@ -393,7 +393,7 @@ TEST_F(Runner, ShotsArePicturesOfTheWindowOrAClearFailure) {
     int w = 0, h = 0;
     std::vector<std::uint8_t> rgba;
     std::string error;
-    ASSERT_TRUE(hdk::egl::readPng((dir_ / "first.png").string(), w, h, rgba, error)) << error;
+    ASSERT_TRUE(hdk::png::readPng((dir_ / "first.png").string(), w, h, rgba, error)) << error;
     EXPECT_EQ(w, 1136);
     EXPECT_EQ(h, 640);
 

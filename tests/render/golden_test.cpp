@@ -87,12 +87,12 @@ TEST_F(RenderTest, GoldenScene) {
     const std::string actualPath = std::string(HDK_ACTUAL_DIR) + "/scene.actual.png";
     std::string error;
     if (const char* update = std::getenv("HDK_UPDATE_GOLDEN"); update && *update == '1') {
-        ASSERT_TRUE(hdk::egl::writePng(goldenPath, kW, kH, pixels_.data(), error)) << error;
+        ASSERT_TRUE(hdk::png::writePng(goldenPath, kW, kH, pixels_.data(), error)) << error;
         GTEST_SKIP() << "wrote " << goldenPath;
     }
     int w = 0, h = 0;
     std::vector<std::uint8_t> golden;
-    ASSERT_TRUE(hdk::egl::readPng(goldenPath, w, h, golden, error)) << error;
+    ASSERT_TRUE(hdk::png::readPng(goldenPath, w, h, golden, error)) << error;
     ASSERT_EQ(w, kW);
     ASSERT_EQ(h, kH);
     // Rasterisers may round edges differently; allow small differences on few pixels.
@@ -104,7 +104,7 @@ TEST_F(RenderTest, GoldenScene) {
         off += d > 8;
     }
     const bool same = off <= golden.size() / 1000;
-    if (!same) hdk::egl::writePng(actualPath, kW, kH, pixels_.data(), error);
+    if (!same) hdk::png::writePng(actualPath, kW, kH, pixels_.data(), error);
     EXPECT_TRUE(same) << off << " channel values differ by more than 8 (worst " << worst
                       << "); actual picture: " << actualPath;
 }

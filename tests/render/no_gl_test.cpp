@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 #include "e2d/progress.hpp"
 #include "e2d/render_texture.hpp"
@@ -37,8 +38,7 @@ TEST(NoRenderer, RenderTexturesAndBarsRunSilently) {
     EXPECT_EQ(rt->contentSize(), e2d::Size(64, 32));
     EXPECT_EQ(bar->contentSize(), e2d::Size(10, 4));
 
-    nlohmann::json dump;
-    scene->dump(dump);
+    const nlohmann::json dump = e2d::dumpOf(*scene);
     const auto& kids = dump["children"];
     ASSERT_EQ(kids.size(), 2u);
     EXPECT_EQ(kids[0]["type"], "RenderTexture");

@@ -39,7 +39,7 @@ inline void writePicture(const std::filesystem::path& file, int w, int h, const 
             p[0] = std::uint8_t(c.r), p[1] = std::uint8_t(c.g), p[2] = std::uint8_t(c.b), p[3] = std::uint8_t(c.a);
         }
     std::string error;
-    ASSERT_TRUE(hdk::egl::writePng(file.string(), w, h, px.data(), error)) << error;
+    ASSERT_TRUE(hdk::png::writePng(file.string(), w, h, px.data(), error)) << error;
 }
 
 class RenderTest : public ::testing::Test {

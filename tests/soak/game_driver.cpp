@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <e2d/debug.hpp>
 #include <e2d/gl_renderer.hpp>
 #include <egl/headless_gl.hpp>
 

@@ -39,8 +39,7 @@ TEST_P(CancelledDrag, TheItemGoesBackAsALetGoDoes) {
     const Rect back = worldBox(*n->item);
     EXPECT_NEAR(back.midX(), rest.midX(), 0.5f);
     EXPECT_NEAR(back.midY(), rest.midY(), 0.5f);
-    nlohmann::json d;
-    station().dump(d);
+    const nlohmann::json d = dumpOf(station());
     EXPECT_EQ(d["held"], false);
     // And it can be taken again.
     down(from);

@@ -138,11 +138,10 @@ TEST_F(SkeletonTest, TheDumpSaysWhatTheStepNeeds) {
         const float want[] = {r.origin.x, r.origin.y, r.size.width, r.size.height};
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i].get<float>(), want[i], 0.01f) << i;
     };
-    nlohmann::json d;
-    station().dump(d);
+    nlohmann::json d = dumpOf(station());
     EXPECT_FALSE(d.contains("need"));  // nothing before the first step
     wait(1.5);
-    station().dump(d);
+    d = dumpOf(station());
     EXPECT_EQ(d["step"], 1);
     EXPECT_EQ(d["touches"], true);
     EXPECT_EQ(d["done"], 0);
@@ -156,7 +155,7 @@ TEST_F(SkeletonTest, TheDumpSaysWhatTheStepNeeds) {
     station().TouchOff();
     up({800, 400}, 0);
     station().TouchOn();
-    station().dump(d);
+    d = dumpOf(station());
     EXPECT_EQ(d["held"], true);
     expectBox(d["need"]["item"], pan_->boundingBox());
 }

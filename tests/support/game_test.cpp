@@ -6,6 +6,7 @@
 
 #include "app/AppConfig.hpp"
 #include "app/GameState.hpp"
+#include "hotdog_game.hpp"
 #include "recording_host.hpp"
 
 using namespace e2d;
@@ -26,8 +27,7 @@ void GameTest::SetUp() {
     data_ = std::filesystem::temp_directory_path() / ("hdk-test-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::remove_all(data_);
     std::filesystem::create_directories(data_);
-    resetGameState();
-    resetAppSettings();
+    resetAppSettings();  // a host's overrides: no start puts them back
     if (setup_.gl) {
         std::string error;
         gl_ = hdk::egl::HeadlessGl::create(kW, kH, error);
@@ -38,23 +38,26 @@ void GameTest::SetUp() {
 }
 
 void GameTest::TearDown() {
-    Director::shutdown();  // before the GL context goes: the textures are freed in it
+    game_.reset();  // before the GL context goes: the textures are freed in it
     renderer_.reset();
     gl_.reset();
     std::filesystem::remove_all(data_);
 }
 
 void GameTest::startDirector(std::unique_ptr<HostCalls> host) {
-    Services s;
-    s.trace = &trace_;
-    s.assetDir = assets_.empty() ? builtAssets().string() : assets_.string();
-    s.audio = recordingAudio(nullAudio(), trace_);
-    s.settings = recordingSettings(openSettingsFile(settingsFile().string()), trace_);
-    s.host = host ? std::move(host) : std::make_unique<hdk::RecordingHost>(trace_);
-    s.makeDefaultView = [] { return std::make_unique<View>(Size(kW, kH)); };
-    Director& d = Director::start(std::move(s));
-    if (setup_.viewReady) {
-        auto view = std::make_unique<View>(Size(kW, kH));
+    // A new process's game: the one before goes wholly first (its settings flushed, its
+    // folder let go), as the Java host ends one activity's game before the next.
+    game_.reset();
+    game_ = std::make_unique<hdk::Game>(hdk::hotdogGame());
+    hdk::HostSetup setup;
+    setup.assetDir = assets_.empty() ? builtAssets().string() : assets_.string();
+    setup.dataDir = data_.string();
+    setup.trace = &trace_;
+    setup.host = host ? std::move(host) : std::make_unique<hdk::RecordingHost>(trace_);
+    game_->start(std::move(setup));
+    Director& d = director();
+    if (setup_.viewReady) {  // the view the start sequence would leave, without running it
+        auto view = d.makeDefaultView();
         view->setDesignResolution(kDesignSize);
         d.setView(std::move(view));
         d.setAnimationInterval(kFrame);

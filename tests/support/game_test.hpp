@@ -1,6 +1,7 @@
-// A fresh director per test on simulated time (frames of 1/60 s), with the built assets,
-// a settings file in a folder of the test's own, the recording audio, settings and host,
-// and every event kept as the headless trace has it. Touches go in at design points.
+// A fresh game per test on simulated time (frames of 1/60 s), started as every host
+// starts the game (platform/bootstrap): the built assets, a settings file in a folder of the
+// test's own, the recording audio, settings and host, and every event kept as the headless
+// trace has it. Touches go in at design points.
 //
 // With real GL the renderer is attached but frames are not drawn as time runs: drawing
 // through software GL is most of a frame's cost and changes nothing in the game. Reading
@@ -20,6 +21,7 @@
 #include <e2d/e2d.hpp>
 #include <e2d/gl_renderer.hpp>
 
+#include "bootstrap.hpp"
 #include "egl/headless_gl.hpp"
 #include "trace.hpp"
 
@@ -46,12 +48,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // (Re)starts the director on the test's data folder: a new launch on the same settings.
-    // The host is the headless recording host unless one is given.
+    // (Re)starts the game on the test's data folder through the bootstrap: a new process's
+    // launch on the same settings, the game's state as a new process has it. The host is
+    // the headless recording host unless one is given.
     void startDirector(std::unique_ptr<e2d::HostCalls> host = nullptr);
+    // The game's start sequence, as a host runs it after the start (LaunchTest).
+    bool launch() { return game_->launch(); }
+    e2d::Application& app() const { return *game_->app(); }
     // The built asset folder, which the director uses unless `assets_` names another.
     static std::filesystem::path builtAssets();
-    std::filesystem::path settingsFile() const { return data_ / "settings.json"; }
+    std::filesystem::path settingsFile() const { return hdk::settingsFileIn(data_.string()); }
 
     // Shows the scene (the first one, or a replacement without a fade) and runs one frame.
     void show(e2d::Ptr<e2d::Scene> scene);
@@ -92,6 +98,7 @@ private:
     void look();
 
     GameSetup setup_;
+    std::unique_ptr<hdk::Game> game_;
     std::unique_ptr<hdk::egl::HeadlessGl> gl_;
     std::unique_ptr<e2d::GlRenderer> renderer_;
     std::vector<std::uint8_t> picture_;

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include <e2d/services.hpp>
+#include <e2d/debug.hpp>
 
 struct TraceEvent {
     double t;  // the director's time when it was written (0 without a director)

@@ -20,9 +20,11 @@
 //                                     title plays: the same picture again
 //   node page_test.js tabs            two tabs on one storage: neither writes back a stale
 //                                     copy of the settings over what the other stored
-//   node page_test.js loading         each file failing to download (404, a cut connection,
-//                                     one dropped half-way, wrong bytes) is said, and trying
-//                                     again starts the game
+//   node page_test.js loading         each file and pack failing to download (404, a cut
+//                                     connection, one dropped half-way, wrong bytes) is said,
+//                                     and trying again starts the game
+//   node page_test.js late            packs held back: the title and the level selection
+//                                     wait behind the loading screen, then play
 //   node page_test.js odd             odd storage entries and scripts that are no scripts
 //                                     are refused while the game plays on
 //   node page_test.js install         the manifest, the icons, the service worker, and a
@@ -493,23 +495,30 @@ async function loadingCase() {
     const body = fs.readFileSync(path.join(web, file));
     return route.fulfill({ status: 200, contentType: 'application/octet-stream', body: body.subarray(0, body.length >> 1) });
   };
+  // The packs: the first one the game starts with, and those fetched while it plays.
+  const packs = JSON.parse(fs.readFileSync(path.join(web, 'packs.json'))).map((p) => p.file);
   const failures = [];
-  for (const file of ['files.json', 'hotdog.js', 'hotdog.wasm', 'hotdog.data']) {
+  for (const file of ['files.json', 'hotdog.js', 'hotdog.wasm', ...packs]) {
     failures.push([file, 'a 404', (route) => route.fulfill({ status: 404, body: 'not here' }),
                    new RegExp(`\\(${file.replace('.', '\\.')}\\) is missing from the website \\(error 404\\)`)]);
     failures.push([file, 'a cut connection', (route) => route.abort('connectionreset'), /connection was lost/]);
   }
-  failures.push(['hotdog.data', 'half of it', truncated('hotdog.data'), /\(hotdog\.data\) arrived damaged or incomplete/]);
+  for (const file of [packs[0], packs[packs.length - 1]])
+    failures.push([file, 'half of it', truncated(file), new RegExp(`\\(${file.replace('.', '\\.')}\\) arrived damaged or incomplete`)]);
+  // A list without packs, as a build before them wrote it.
+  const { packs: _, ...unpacked } = JSON.parse(fs.readFileSync(path.join(web, 'files.json')));
+  failures.push(['files.json', 'one without packs', (route) => route.fulfill({ status: 200, body: JSON.stringify(unpacked) }),
+                 /\(files\.json\) arrived damaged or incomplete/]);
   failures.push(['hotdog.wasm', 'another build\'s', (route) => route.fulfill({ status: 200, body: Buffer.alloc(fs.statSync(path.join(web, 'hotdog.wasm')).size) }),
                  /\(hotdog\.wasm\) arrived damaged or incomplete/]);
   // A connection that drops half-way through a file, as a phone's does.
   const dropping = http.createServer((req, res) => {
-    const body = fs.readFileSync(path.join(web, path.basename(req.url)));
+    const body = fs.readFileSync(path.join(web, new URL(req.url, 'http://x').pathname));
     res.writeHead(200, { 'Content-Length': body.length });
     res.write(body.subarray(0, body.length >> 1), () => res.socket.destroy());
   });
   await new Promise((r) => dropping.listen(0, '127.0.0.1', r));
-  for (const file of ['hotdog.js', 'hotdog.wasm', 'hotdog.data']) {
+  for (const file of ['hotdog.js', 'hotdog.wasm', ...packs]) {
     failures.push([file, 'a connection dropped half-way',
                    (route) => route.continue({ url: `http://127.0.0.1:${dropping.address().port}/${file}` }), /connection was lost/]);
   }
@@ -527,6 +536,8 @@ async function loadingCase() {
       failing = false;
       await page.click('#retry');
       await page.evaluate(() => Promise.all([window.hotdog.ready, window.hotdog.firstFrame]));
+      // Every pack there, the panel makes way for the game.
+      await page.waitForSelector('#loading', { state: 'hidden', timeout: 20000 });
       const told = await page.evaluate(() => window.hotdog.troubles);
       if (JSON.stringify(told) !== JSON.stringify([text])) throw new Error(`${what}: the page told ${JSON.stringify(told)}`);
       if (problems.length) throw new Error(`${what}: errors in the page: ${problems.join('; ')}`);
@@ -535,6 +546,37 @@ async function loadingCase() {
     }
   });
   dropping.close();
+}
+
+// The packs after the first held back on the way: the loading screen plays on past its
+// 3.1 s until the title's pack comes, and the level selection waits behind the loading
+// screen until the last one does; then the title and level 1 play as ever, no asset amiss.
+async function lateCase() {
+  const held = {};  // pack -> lets it through
+  const hold = (p) => p.route((u) => /^\/packs\/(title|kitchen)\.data$/.test(new URL(u).pathname),
+                              (route) => { held[path.basename(new URL(route.request().url()).pathname, '.data')] = () => route.continue(); });
+  await withPage('?trace&fixed-step', async (page) => {
+    const scenes = (evs) => evs.filter((e) => e.ev === 'scene').map((e) => e.name);
+    const waiting = await until(page, '6 s of the loading screen', (evs, t) => t > 6 && evs);
+    if (scenes(waiting).join() !== 'LoadingScreen' || !held.title) throw new Error(`with the title's pack held: ${scenes(waiting)}`);
+    held.title();
+    const title = await until(page, 'the title once its pack came', (evs) => evs.find((e) => e.name === 'MainScreen'));
+    await until(page, 'the title with its play button risen', (evs, t) => t > title.t + 8.4);
+    const screen = await touchScreen(page);
+    await screen.tap(514, 213);
+    const loading = await until(page, 'the loading screen before the levels', (evs) => evs.filter((e) => e.name === 'LoadingScreen')[1]);
+    const behind = await until(page, '6 s of it', (evs, t) => t > loading.t + 6 && evs);
+    if (scenes(behind).includes('LevelScreen') || !held.kitchen) throw new Error(`with the last pack held: ${scenes(behind)}`);
+    await page.waitForSelector('#overlay', { state: 'hidden', timeout: 10000 });  // the interstitial, over the wait
+    held.kitchen();
+    const levels = await until(page, 'the level selection once the last pack came', (evs) => evs.find((e) => e.name === 'LevelScreen'));
+    await until(page, 'the level selection to settle', (evs, t) => t > levels.t + 4.5);
+    await screen.tap(582, 382);
+    await until(page, 'level 1\'s first station', (evs) => evs.find((e) => e.ev === 'label' && e.text === 'Add Flour'));
+    const amiss = (await page.evaluate(() => window.hotdog.errors)).filter((e) => /cannot/.test(e));
+    if (amiss.length) throw new Error(`assets amiss: ${amiss.join('; ')}`);
+    console.log(`the title waited ${(title.t - 3.1).toFixed(1)} s for its pack, the level selection ${(levels.t - loading.t - 3.1).toFixed(1)} s; level 1 played`);
+  }, { route: hold });
 }
 
 // Storage entries the game did not write are set aside, never fatal; scripts that are not
@@ -607,7 +649,7 @@ async function installCase() {
   });
 }
 
-// A relink of the same sources is the same build. A new build served where the old one
+// Sealing the same folder again is the same build. A new build served where the old one
 // was: the next visit finds the new service worker, which keeps the new build whole (what
 // it shares with the old taken from the old's cache) and drops the old; the visit after
 // runs the new build.
@@ -620,12 +662,7 @@ async function updateCase() {
     const old = await page.evaluate(() => window.hotdog.build);
     const seal = () => /build (\w+)/.exec(execFileSync('/usr/bin/python3', [path.join(__dirname, '../../tools/web_package.py'), dir,
                                                       '--sw', path.join(__dirname, '../../platform/web/sw.js')], { encoding: 'utf8' }))[1];
-    // A relink of unchanged sources stamps hotdog.js with a new random package id: still the same build.
-    const script = path.join(dir, 'hotdog.js'), linked = fs.readFileSync(script, 'utf8');
-    const relinked = linked.replace(/"package_uuid":"[0-9a-f-]{36}"/, `"package_uuid":"${require('crypto').randomUUID()}"`);
-    if (relinked === linked) throw new Error('hotdog.js holds no package id to stamp anew');
-    fs.writeFileSync(script, relinked);
-    if (seal() !== old) throw new Error(`a relink of the same sources sealed as a new build, not ${old}`);
+    if (seal() !== old) throw new Error(`the same files sealed again as a new build, not ${old}`);
     fs.appendFileSync(path.join(dir, 'page.css'), '/* the next build */\n');
     const next = seal();
     const asked = new Set();
@@ -646,7 +683,8 @@ async function updateCase() {
     const keys = await page.evaluate(() => caches.keys());
     if (JSON.stringify(keys) !== JSON.stringify(['hotdog-kitchen-' + next])) throw new Error(`caches: ${keys}`);
     // What the two builds share came from the old one's cache: only the changed file was sent again.
-    const shared = ['hotdog.data', 'hotdog.wasm', 'hotdog.js'].filter((f) => asked.has(f));
+    const shared = ['hotdog.wasm', 'hotdog.js', ...JSON.parse(fs.readFileSync(path.join(dir, 'packs.json'))).map((p) => p.file)]
+      .filter((f) => asked.has(f));
     if (!asked.has('page.css') || shared.length) throw new Error(`the new build fetched ${[...asked].sort().join(', ')}`);
     if (problems.length) throw new Error('errors in the page: ' + problems.join('; '));
     console.log(`build ${old} replaced by ${next}, its cache dropped`);
@@ -700,11 +738,11 @@ const rest = process.argv.slice(4);
 const cases = { scenario: () => scenario(name, dir), 'scenario-lost': () => scenarioLost(name, [dir, ...rest]),
                 'in-a-row': () => scenariosInARow([name, dir, ...rest]), touch: touchCase,
                 video: () => videoCase(name === 'fails'), lifecycle: lifecycleCase, context: contextCase, tabs: tabsCase,
-                settings: settingsCase, loading: loadingCase, odd: oddInputCase, install: installCase, update: updateCase,
+                settings: settingsCase, loading: loadingCase, late: lateCase, odd: oddInputCase, install: installCase, update: updateCase,
                 phone: phoneCase };
 if (!cases[what]) {
   console.error('usage: node page_test.js scenario NAME [DIR] | scenario-lost NAME LINE:SECONDS... | in-a-row NAME... |\n' +
-                '       touch | video [fails] | lifecycle | context | tabs | settings | loading | odd | install | update | phone');
+                '       touch | video [fails] | lifecycle | context | tabs | settings | loading | late | odd | install | update | phone');
   process.exit(2);
 }
 cases[what]().catch((e) => {

@@ -213,8 +213,7 @@ TEST_F(LabelTest, TraceGivesTheWorldPositionWhereTheLabelIsMade) {
     frames(2);
     EXPECT_EQ(trace_.of("label").size(), 1u) << "one event per label";
 
-    nlohmann::json dump;
-    l->dump(dump);
+    const nlohmann::json dump = dumpOf(*l);
     EXPECT_EQ(dump["type"], "Label");
     EXPECT_EQ(dump["text"], "Tap To Eat");
     EXPECT_FALSE(dump.contains("image"));

@@ -186,8 +186,7 @@ TEST_F(ParticleTest, TraceHasTheWorldPositionSetRightAfterAdding) {
     EXPECT_FLOAT_EQ(events[0].fields["y"].get<float>(), 320);
     EXPECT_EQ(stopped->particleCount(), 0u);
 
-    nlohmann::json dump;
-    stopped->dump(dump);
+    const nlohmann::json dump = dumpOf(*stopped);
     EXPECT_EQ(dump["type"], "ParticleSystem");
     EXPECT_EQ(dump["file"], "fx/gravity.plist");
 }

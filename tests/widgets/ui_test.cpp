@@ -169,8 +169,7 @@ TEST_F(UiTest, PressedButtonShowsItsPressedPictureAndZoom) {
     EXPECT_EQ(single->file(), "btn.png") << "no pressed picture: the normal one stays";
     up(200, 200);
 
-    nlohmann::json dump;
-    b->dump(dump);
+    const nlohmann::json dump = dumpOf(*b);
     EXPECT_EQ(dump["type"], "Button");
     EXPECT_EQ(dump["image"], "btn.png");
 }
@@ -186,8 +185,7 @@ TEST_F(UiTest, ContainersStartAtTheirStartEnd) {
     v->setInnerContainerSize(Size(180, 300));
     EXPECT_EQ(v->innerContainer()->position(), Vec2(0, 140)) << "a short list stays at the top";
 
-    nlohmann::json dump;
-    h->dump(dump);
+    const nlohmann::json dump = dumpOf(*h);
     EXPECT_EQ(dump["type"], "ScrollView");
 }
 

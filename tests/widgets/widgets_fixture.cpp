@@ -121,7 +121,7 @@ std::string WidgetTest::picture(const std::string& name, int w, int h, Rgba c) {
         px[i + 3] = std::uint8_t(c.a);
     std::string error;
     fs::create_directories((assets_ / name).parent_path());
-    EXPECT_TRUE(hdk::egl::writePng((assets_ / name).string(), w, h, px.data(), error)) << error;
+    EXPECT_TRUE(hdk::png::writePng((assets_ / name).string(), w, h, px.data(), error)) << error;
     return name;
 }
 

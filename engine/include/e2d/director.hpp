@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -66,6 +67,11 @@ struct Services {
     // Makes the default view when the game asks for one (start sequence step 1); the
     // game then sets its design resolution on it.
     std::function<std::unique_ptr<View>()> makeDefaultView;
+    // For a host whose asset folder fills while the game runs (a page downloading the
+    // assets in parts): whether what the screen of that class name needs, or a screen that
+    // may follow it with no loading screen between, is still to come. Null -> the folder is
+    // whole from the start.
+    std::function<bool(std::string_view screen)> assetsPending;
 };
 
 class Director {
@@ -141,6 +147,11 @@ public:
     TraceSink* trace() const { return services_.trace; }
     const std::string& assetDir() const { return services_.assetDir; }
     std::string assetPath(const std::string& file) const;
+    // Whether the assets the screen of class `screen` needs are still on their way (see
+    // Services::assetsPending); a screen about to open waits, playing the one before.
+    bool assetsPending(std::string_view screen) const {
+        return services_.assetsPending && services_.assetsPending(screen);
+    }
     TextureCache& textures() { return *textures_; }
     // Writes a `message` trace event and shows it through the platform.
     void messageBox(const std::string& title, const std::string& text);
@@ -215,8 +226,5 @@ private:
 
 // Shorthand used all over the game.
 inline Director& director() { return Director::get(); }
-
-// Writes a trace event through the current director's sink, if any (no-op otherwise).
-void traceEvent(std::string_view ev, const nlohmann::json& fields);
 
 }  // namespace e2d

@@ -1,5 +1,8 @@
 // Everything a game uses of the engine, in one include. A host adds the renderer it
-// drives: renderer.hpp (the interface) and gl_renderer.hpp (the GLES2 one, library e2d_gl).
+// drives: renderer.hpp (the interface) and gl_renderer.hpp (the GLES2 one, library e2d_gl),
+// debug.hpp for its trace and scene dumps (the one header that brings in nlohmann/json),
+// and asset_file.hpp where it reads asset files itself (sounds, scripts) within the
+// engine's caps.
 #pragma once
 
 #include "e2d/action.hpp"

@@ -55,7 +55,7 @@ public:
     void onEnter() override;
     void draw(Renderer& r, const Affine& nodeToWorld) override;
     const char* typeName() const override { return "Label"; }
-    void dump(nlohmann::json& out) const override;
+    void dump(NodeDump& into) const override;
 
 protected:
     Label();

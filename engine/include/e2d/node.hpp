@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "e2d/base.hpp"
 
 namespace e2d {
@@ -16,6 +14,7 @@ class Renderer;
 class TouchListener;
 class KeyListener;
 struct Touch;
+struct NodeDump;  // e2d/debug.hpp
 
 inline constexpr int kNoTag = -1;
 
@@ -136,7 +135,7 @@ public:
     virtual const char* className() const { return ""; }
     // Fills this node's dump fields (type, class, x, y, box, ...; see the headless
     // contract) and recurses into the children.
-    virtual void dump(nlohmann::json& out) const;
+    virtual void dump(NodeDump& into) const;
 
 protected:
     Node();

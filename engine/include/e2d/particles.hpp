@@ -74,7 +74,7 @@ public:
     void update(float dt) override;
     void draw(Renderer& r, const Affine& nodeToWorld) override;
     const char* typeName() const override { return "ParticleSystem"; }
-    void dump(nlohmann::json& out) const override;
+    void dump(NodeDump& into) const override;
 
 protected:
     ParticleSystem();

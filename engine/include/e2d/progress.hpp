@@ -19,7 +19,7 @@ public:
 
     void draw(Renderer& r, const Affine& nodeToWorld) override;
     const char* typeName() const override { return "ProgressTimer"; }
-    void dump(nlohmann::json& out) const override;
+    void dump(NodeDump& into) const override;
 
 protected:
     ProgressTimer();

@@ -5,22 +5,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 namespace e2d {
 
-// ---- trace -------------------------------------------------------------------------------
-// Receives the engine's observable events (`scene`, `log`, `particle`, `label`, `engine`,
-// and those of the recording decorators). `fields` is a JSON object without `t` and `ev`;
-// the sink adds the simulated time.
-class TraceSink {
-public:
-    virtual ~TraceSink() = default;
-    virtual void event(std::string_view ev, const nlohmann::json& fields) = 0;
-};
+class TraceSink;  // e2d/debug.hpp
 
 // ---- persistent settings -----------------------------------------------------------------
 class SettingsStore {

@@ -68,7 +68,6 @@ public:
     static constexpr float kScrollThreshold = 10;
     static Ptr<ScrollView> create();
     void setDirection(ScrollDirection d);
-    ScrollDirection direction() const;
     void setViewSize(Size s) { setContentSize(s); }
     void setContentSize(Size s) override;
     void setInnerContainerSize(Size s);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 
 namespace e2d {

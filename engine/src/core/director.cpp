@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/renderer.hpp"
 #include "e2d/scheduler.hpp"
 #include "e2d/texture.hpp"

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 #include "e2d/input.hpp"
 #include "e2d/renderer.hpp"
@@ -333,7 +334,8 @@ void Node::visit(Renderer& r, const Affine& parentToWorld) {
         if (children_[i]->parent_ == this) children_[i]->visit(r, world);
 }
 
-void Node::dump(nlohmann::json& out) const {
+void Node::dump(NodeDump& into) const {
+    nlohmann::json& out = into.fields;
     out = nlohmann::json::object();
     out["type"] = typeName();
     if (const char* cls = className(); cls && *cls) out["class"] = cls;
@@ -353,11 +355,17 @@ void Node::dump(nlohmann::json& out) const {
     nlohmann::json kids = nlohmann::json::array();
     for (const auto& c : children_) {
         if (c->parent_ != this) continue;
-        nlohmann::json k;
+        NodeDump k;
         c->dump(k);
-        kids.push_back(std::move(k));
+        kids.push_back(std::move(k.fields));
     }
     out["children"] = std::move(kids);
+}
+
+nlohmann::json dumpOf(const Node& node) {
+    NodeDump d;
+    node.dump(d);
+    return std::move(d.fields);
 }
 
 // ---- Layer and Scene ---------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The silent audio player, the recording audio decorator and the host with no methods.
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/services.hpp"
 #include "json_number.hpp"
 

@@ -33,6 +33,7 @@
 
 #include "e2d/asset_file.hpp"
 #include "e2d/base.hpp"
+#include "e2d/debug.hpp"
 #include "e2d/services.hpp"
 #include "json_number.hpp"
 #include "settings_io.hpp"

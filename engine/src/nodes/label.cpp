@@ -21,6 +21,7 @@
 
 #include "core/json_number.hpp"
 #include "e2d/asset_file.hpp"
+#include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "nodes/quad_util.hpp"
@@ -608,9 +609,9 @@ void Label::draw(Renderer& r, const Affine& nodeToWorld) {
     r.drawQuads(texture_.get(), blendFunc(), globalZOrder(), quads_.data(), quads_.size());
 }
 
-void Label::dump(nlohmann::json& out) const {
-    Node::dump(out);
-    out["text"] = text_;
+void Label::dump(NodeDump& into) const {
+    Node::dump(into);
+    into.fields["text"] = text_;
 }
 
 }  // namespace e2d

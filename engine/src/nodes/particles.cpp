@@ -14,6 +14,7 @@
 
 #include "core/json_number.hpp"
 #include "e2d/asset_file.hpp"
+#include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "nodes/embedded_image.hpp"
@@ -535,10 +536,10 @@ void ParticleSystem::draw(Renderer& r, const Affine& nodeToWorld) {
     if (n > 0) r.drawQuads(detail::drawnTexture(m.texture.get()), m.blend, globalZOrder(), m.quads.data(), n);
 }
 
-void ParticleSystem::dump(nlohmann::json& out) const {
-    Node::dump(out);
-    out["file"] = file_;
-    out["particles"] = impl_->particles.size();
+void ParticleSystem::dump(NodeDump& into) const {
+    Node::dump(into);
+    into.fields["file"] = file_;
+    into.fields["particles"] = impl_->particles.size();
 }
 
 }  // namespace e2d

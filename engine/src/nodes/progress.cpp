@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/renderer.hpp"
 #include "quad_util.hpp"
 
@@ -46,10 +47,10 @@ void ProgressTimer::draw(Renderer& r, const Affine& nodeToWorld) {
         r.drawQuads(detail::drawnTexture(sprite_->texture()), sprite_->blendFunc(), globalZOrder(), &q, 1);
 }
 
-void ProgressTimer::dump(nlohmann::json& out) const {
-    Node::dump(out);
-    out["percent"] = percent_;
-    if (sprite_ && !sprite_->file().empty()) out["image"] = sprite_->file();
+void ProgressTimer::dump(NodeDump& into) const {
+    Node::dump(into);
+    into.fields["percent"] = percent_;
+    if (sprite_ && !sprite_->file().empty()) into.fields["image"] = sprite_->file();
 }
 
 }  // namespace e2d

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2d/debug.hpp"
 #include "e2d/director.hpp"
 #include "e2d/renderer.hpp"
 #include "nodes/quad_util.hpp"
@@ -73,9 +74,9 @@ void Sprite::draw(Renderer& r, const Affine& nodeToWorld) {
     if (parts.size() > opaque) r.drawQuads(drawn, blend_, globalZOrder(), parts.data() + opaque, parts.size() - opaque);
 }
 
-void Sprite::dump(nlohmann::json& out) const {
-    Node::dump(out);
-    out["image"] = file_;
+void Sprite::dump(NodeDump& into) const {
+    Node::dump(into);
+    into.fields["image"] = file_;
 }
 
 }  // namespace e2d

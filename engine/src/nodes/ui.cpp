@@ -208,8 +208,6 @@ void ScrollView::setDirection(ScrollDirection d) {
               d == ScrollDirection::Horizontal ? 0.0f : limitsOf(d, contentSize(), innerContainerSize()).lo);
 }
 
-ScrollDirection ScrollView::direction() const { return impl_->dir; }
-
 void ScrollView::setContentSize(Size s) {
     Node::setContentSize(s);
     setDirection(impl_->dir);  // back to the start end for the new geometry
