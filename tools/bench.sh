@@ -25,9 +25,14 @@
 #                             render thread and llvmpipe's raster threads (WINDOW_SECONDS=20 each)
 #                             (may be given more than once; HOTDOG=... another build's game,
 #                             to compare builds in one run)
+#   tools/bench.sh --web      also the browser page's frames: main-thread CPU per frame on
+#                             the idle title and a station in headless Chromium (SwiftShader)
+#                             at device pixel ratios 1 and 2, split by Chromium's trace, beside
+#                             this run's native figures (bench/web/frames.js; the page as the
+#                             ci-web preset last built it in build-web/web)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-peers=0 profile=0 soak=0 chaos=0 pacing=0 windows=()
+peers=0 profile=0 soak=0 chaos=0 pacing=0 web=0 windows=()
 while [ $# -gt 0 ]; do
   a=$1; shift
   case "$a" in
@@ -38,7 +43,8 @@ while [ $# -gt 0 ]; do
     --soak) soak=1 ;;
     --chaos) chaos=1 ;;
     --pacing) pacing=1 ;;
-    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos] [--pacing] [--window WxH]..." >&2; exit 2 ;;
+    --web) web=1 ;;
+    *) echo "usage: tools/bench.sh [--peers] [--profile] [--soak] [--chaos] [--pacing] [--web] [--window WxH]..." >&2; exit 2 ;;
   esac
 done
 cmake --preset dev >/dev/null
@@ -182,3 +188,11 @@ for size in "${windows[@]}"; do
     kill -TERM "$game"; wait "$game"' _ "$w" "$h" "$secs" "${HOTDOG:-build/bin/hotdog}" "$data" build/assets
   rm -rf "$data"
 done
+if [ "$web" = 1 ]; then
+  echo "== the page's frames (headless Chromium, SwiftShader)"
+  if [ -f build-web/web/hotdog.js ] && [ -d build-web/tests/web/node/node_modules ]; then
+    NODE_PATH=build-web/tests/web/node/node_modules node bench/web/frames.js --native build/bin/bench_screens build-web/web
+  else
+    echo "no page built: cmake --preset ci-web && cmake --build --preset ci-web first"
+  fi
+fi

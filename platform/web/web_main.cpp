@@ -75,7 +75,10 @@ float pixelsPerPoint() {
 class Session {
 public:
     explicit Session(bool traced) : game_(game()) {
-        renderer_ = e2d::makeGlRenderer(canvasPixels(), game().designSize);
+        // The canvas shows its last picture until drawn again: a frame like it is not drawn.
+        e2d::GlContext canvas;
+        canvas.keepsPicture = true;
+        renderer_ = e2d::makeGlRenderer(canvasPixels(), game().designSize, e2d::GlThreading::Inline, canvas);
         restoreFolder(kData);
         HostSetup s;
         s.assetDir = kAssets;

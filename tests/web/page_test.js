@@ -444,6 +444,9 @@ async function tabsCase() {
     await a.evaluate(() => window.hotdog.ready);
     await playToLevelOne(a, await touchScreen(a));
     await until(a, 'tab A unlocked level 1', (evs) => evs.some((e) => e.ev === 'setting' && e.key === 'VedioAd1' && e.value === 1), 20);
+    // The player turns to tab B. (Headless, a tab behind another still counts as visible,
+    // but the browser draws it not, and gives a page that draws nothing new a frame a second.)
+    await b.bringToFront();
     const screen = await touchScreen(b);
     await until(b, 'tab B\'s play button', (evs, t) => t > 11.5);
     await screen.tap(514, 213);

@@ -27,9 +27,12 @@ enum class GlThreading { Inline, RenderThread };
 // the creating thread and `bind` on the render thread when it starts, and the reverse
 // when the renderer is destroyed (so the creator has its context back). `swap` shows a
 // finished frame (present() runs it after that frame's commands); empty where nothing
-// is shown.
+// is shown. `keepsPicture`: the window shows its last picture until it is drawn again (a
+// browser's canvas), so an inline renderer plays no frame that would draw exactly what the
+// frame before it drew (readPixels reads the framebuffer as the host left it).
 struct GlContext {
     std::function<void()> bind, release, swap;
+    bool keepsPicture = false;
 };
 
 class GlRenderer : public Renderer {

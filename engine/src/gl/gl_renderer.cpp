@@ -295,6 +295,24 @@ struct Op {
     const std::uint8_t* pixels = nullptr;  // Upload: the picture's own pixels or those in Frame::taken
 };
 
+// The same GL step, with the same textures: Target, Clear and Draw only (an upload or a new
+// framebuffer changes what is in GL, so it never repeats one).
+bool sameStep(const Op& a, const Op& b) {
+    if (a.kind != b.kind || a.texture != b.texture) return false;
+    switch (a.kind) {
+        case OpKind::Target:
+        case OpKind::Clear:
+            return std::equal(a.box, a.box + 2, b.box) &&
+                   std::equal(a.f, a.f + 4, b.f, [](float x, float y) { return std::memcmp(&x, &y, sizeof x) == 0; });
+        case OpKind::Draw:
+            return a.blend == b.blend && a.scissor == b.scissor && a.nearest == b.nearest && a.mapped == b.mapped &&
+                   a.past == b.past && std::equal(a.box, a.box + 4, b.box) && a.first == b.first && a.count == b.count;
+        case OpKind::Upload:
+        case OpKind::Framebuffer: break;
+    }
+    return false;
+}
+
 // Everything one hand-over carries. Its vectors keep their storage when cleared.
 struct Frame {
     std::vector<Op> ops;
@@ -357,6 +375,7 @@ public:
     void contextLost() override {
         if (lost_) return;
         lost_ = true;
+        shownKnown_ = false;
         finish();  // drops what was recorded: it has no context to go to
         onPlayingSide([this] {
             forgetGlObjects();
@@ -405,7 +424,7 @@ public:
         drawCalls_ = 0;
         lastPixels_ = pixels_;
         pixels_ = 0;
-        if (!threaded()) play();
+        if (!threaded()) play(/*windowFrame=*/true);
     }
 
     // Quads wholly outside what can show are dropped here, so they neither cost a
@@ -579,14 +598,14 @@ public:
     }
 
     void withContext(const std::function<void()>& call) override {
-        finish();
-        if (!lost_) onPlayingSide(call);
+        shownKnown_ = false;  // the call may draw
+        reading(call);
     }
 
     std::vector<std::uint8_t> readPixels() override {
         const int w = int(fb_.width), h = int(fb_.height);
         std::vector<std::uint8_t> px(std::size_t(w) * h * 4);
-        withContext([&] {
+        reading([&] {
             glBindFramebuffer(GL_FRAMEBUFFER, windowFbo_);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
@@ -663,14 +682,37 @@ private:
     bool threaded() const { return worker_.joinable(); }
     Frame& building() { return frames_[building_]; }
 
-    // Inline: plays what is recorded now, then lets it go.
-    void play() {
+    // Inline: plays what is recorded now, then lets it go. A window frame the same as the
+    // one the window shows is not played where the window keeps showing it.
+    void play(bool windowFrame = false) {
         Frame& f = building();
         takeDead(f);
         takeStreams(f);
         if (f.empty()) return;
-        if (!lost_) playFrame(f);
+        const bool repeat = windowFrame && repeatsShown(f);
+        if (!lost_ && !repeat) playFrame(f);
+        if (context_.keepsPicture && !repeat) remember(f, windowFrame);
         recycle(f);
+    }
+
+    // Whether `f` would draw again exactly what the window shows: the same steps with the
+    // same textures and vertices, and GL's textures as they were then (nothing deleted,
+    // uploaded or going up since, no other drawing in between).
+    bool repeatsShown(const Frame& f) const {
+        static_assert(sizeof(Quad) == 4 * (4 * sizeof(float) + sizeof(Color4B)), "quads compare byte for byte");
+        return context_.keepsPicture && shownKnown_ && f.deadTextures.empty() && f.deadFbos.empty() &&
+               f.streams.empty() && f.quads.size() == shownQuads_.size() &&
+               std::equal(f.ops.begin(), f.ops.end(), shownOps_.begin(), shownOps_.end(), sameStep) &&
+               (f.quads.empty() || std::memcmp(f.quads.data(), shownQuads_.data(), f.quads.size() * sizeof(Quad)) == 0);
+    }
+
+    // What the window shows after `f` is known only after a whole window frame whose
+    // textures stay as they are (none still going up).
+    void remember(const Frame& f, bool windowFrame) {
+        shownKnown_ = windowFrame && !lost_ && f.streams.empty();
+        if (!shownKnown_) return;
+        shownOps_.assign(f.ops.begin(), f.ops.end());
+        shownQuads_.assign(f.quads.begin(), f.quads.end());
     }
 
     // Render thread: waits for the frame before to be played, then hands this one over
@@ -1388,6 +1430,12 @@ private:
         std::vector<std::uint8_t>().swap(band_);
     }
 
+    // withContext for a call that only reads GL (and binds what it reads from).
+    void reading(const std::function<void()>& call) {
+        finish();
+        if (!lost_) onPlayingSide(call);
+    }
+
     // Runs `call` where GL is played (the render thread, or here), the frames before it done.
     void onPlayingSide(const std::function<void()>& call) {
         if (!threaded()) {
@@ -1436,7 +1484,7 @@ private:
         const std::size_t row = std::size_t(w) * 4, own = row * std::size_t(h);
         if (history.bytes <= own || lost_) return;
         std::vector<std::uint8_t> px(own);
-        withContext([&] {
+        reading([&] {
             glBindFramebuffer(GL_FRAMEBUFFER, gt.fbo);
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
             glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
@@ -1497,6 +1545,7 @@ private:
         glEnableVertexAttribArray(kAttrPos);
         glEnableVertexAttribArray(kAttrUv);
         glEnableVertexAttribArray(kAttrColor);
+        if (wideIndices_ && !f.quads.empty()) pointAttributes(0);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glDisable(GL_SCISSOR_TEST);
@@ -1678,28 +1727,45 @@ private:
         if (wideIndices_ && count > indexedQuads_) fillIndices<GLuint>(b.quads);
     }
 
-    // `count` quads of storage from `firstQuad`; parts of pictures (`mapped`) take two
-    // each, their corners every other vertex, each followed by its map.
-    void drawRange(std::size_t firstQuad, std::size_t count, bool mapped) {
+    // The vertex attributes from quad `firstQuad` of the frame's buffer on. Parts of
+    // pictures (`mapped`) take two quads of storage each, their corners every other
+    // vertex, each followed by its map.
+    static void pointAttributes(std::size_t firstQuad, bool mapped = false) {
         const GLsizei stride = mapped ? 2 * sizeof(Vertex) : sizeof(Vertex);
+        const auto offset = reinterpret_cast<const char*>(firstQuad * sizeof(Quad));
+        glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, stride, offset + offsetof(Vertex, x));
+        glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride, offset + offsetof(Vertex, u));
+        glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset + offsetof(Vertex, color));
+        if (mapped)
+            glVertexAttribPointer(kAttrMap, 4, GL_FLOAT, GL_FALSE, stride,
+                                  offset + sizeof(Vertex) + offsetof(Vertex, x));
+    }
+
+    // 32-bit indices reach every quad of the buffer from the attributes pointed once a frame
+    // (three calls a draw fewer, each a trip into the browser's WebGL there); 16-bit ones
+    // reach kShortIndexQuads quads from where the attributes point. Parts of pictures are
+    // pointed at for their own draw (their stride differs), and the attributes put back.
+    void drawRange(std::size_t firstQuad, std::size_t count, bool mapped) {
+        if (wideIndices_ && !mapped) {
+            glDrawElements(GL_TRIANGLES, GLsizei(count * 6), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(firstQuad * 6 * sizeof(GLuint)));
+            return;
+        }
         if (mapped) {
             glEnableVertexAttribArray(kAttrMap);
             count /= 2;
         }
         while (count > 0) {
             const std::size_t now = wideIndices_ ? count : std::min(count, kShortIndexQuads);
-            const auto offset = reinterpret_cast<const char*>(firstQuad * sizeof(Quad));
-            glVertexAttribPointer(kAttrPos, 2, GL_FLOAT, GL_FALSE, stride, offset + offsetof(Vertex, x));
-            glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride, offset + offsetof(Vertex, u));
-            glVertexAttribPointer(kAttrColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset + offsetof(Vertex, color));
-            if (mapped)
-                glVertexAttribPointer(kAttrMap, 4, GL_FLOAT, GL_FALSE, stride,
-                                      offset + sizeof(Vertex) + offsetof(Vertex, x));
+            pointAttributes(firstQuad, mapped);
             glDrawElements(GL_TRIANGLES, GLsizei(now * 6), wideIndices_ ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, nullptr);
             firstQuad += now * (mapped ? 2 : 1);
             count -= now;
         }
-        if (mapped) glDisableVertexAttribArray(kAttrMap);
+        if (mapped) {
+            glDisableVertexAttribArray(kAttrMap);
+            if (wideIndices_) pointAttributes(0);
+        }
     }
 
     Size fb_, design_;
@@ -1763,6 +1829,10 @@ private:
     std::vector<std::shared_ptr<GpuTexture>> streaming_;  // prepared pictures not all up yet
     TargetHistory* recording_ = nullptr;                  // of the render target being drawn into
     bool lost_ = false;                                   // no context: frames are recorded and dropped
+    // The window frame last played (context_.keepsPicture), while it is what the window shows.
+    std::vector<Op> shownOps_;
+    std::vector<Quad> shownQuads_;
+    bool shownKnown_ = false;
     // The hand-over: frames_[building_] is recorded while the other may be played.
     Frame frames_[2];
     int building_ = 0;
