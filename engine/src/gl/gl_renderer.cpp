@@ -1381,13 +1381,7 @@ private:
         // GLES2 leaves optional.
         GLint range[2] = {0, 0}, precision = 0;
         glGetShaderPrecisionFormat(GL_FRAGMENT_SHADER, GL_HIGH_FLOAT, range, &precision);
-        mappedShader_ = precision >= 23;
-        if (mappedShader_)
-            for (int past = 0; past < 4; ++past) {
-                std::string fragment = kMappedFragment;
-                fragment.replace(fragment.find("KEEP"), 4, kKeep[past]);
-                mapped_[past].build(fragment.c_str(), kMappedVertex);
-            }
+        mappedShader_ = precision >= 23;  // its programs are built when first drawn with
         for (VertexBuffer& b : ring_) glGenBuffers(1, &b.name);
         glGenBuffers(1, &ibo_);
         const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -1396,6 +1390,21 @@ private:
         GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         windowFbo_ = GLuint(bound);
+    }
+
+    // The program for parts reaching past the borders `past`, built on first use: a game
+    // whose pictures never take that path (premultiplied ones) never pays for it. Left in
+    // use, with the target's projection `proj`.
+    const Program& mappedProgram(std::uint8_t past, const float* proj) {
+        Program& p = mapped_[past];
+        if (!p.id) {
+            std::string fragment = kMappedFragment;
+            fragment.replace(fragment.find("KEEP"), 4, kKeep[past]);
+            p.build(fragment.c_str(), kMappedVertex);
+            glUseProgram(p.id);
+            if (proj) glUniform4fv(p.proj, 1, proj);
+        }
+        return p;
     }
 
     void deleteGlObjects() {
@@ -1555,11 +1564,13 @@ private:
         BlendFunc blend{BlendFactor(~0u), BlendFactor(~0u)};
         bool scissor = false, blending = true;
         GLuint bound = ~0u;
+        const float* proj = nullptr;  // the target's projection
         for (const Op& op : f.ops) {
             switch (op.kind) {
                 case OpKind::Target:
                     glBindFramebuffer(GL_FRAMEBUFFER, op.texture ? op.texture->fbo : windowFbo_);
                     glViewport(0, 0, op.box[0], op.box[1]);
+                    proj = op.f;
                     for (const Program* p : {&solid_, &mapped_[0], &mapped_[1], &mapped_[2], &mapped_[3], &textured_}) {
                         if (!p->id) continue;  // textured_, last, is left in use
                         glUseProgram(p->id);
@@ -1607,7 +1618,7 @@ private:
                         blend = op.blend;
                         glBlendFunc(glFactor(blend.src), glFactor(blend.dst));
                     }
-                    const Program* p = op.mapped ? &mapped_[op.past] : op.texture ? &textured_ : &solid_;
+                    const Program* p = op.mapped ? &mappedProgram(op.past, proj) : op.texture ? &textured_ : &solid_;
                     if (p != program) {
                         program = p;
                         glUseProgram(p->id);
